@@ -1,0 +1,7 @@
+#include "App.h"
+
+namespace cf {
+
+int RunApp(int, char**) { return 0; }
+
+}  // namespace cf

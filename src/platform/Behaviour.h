@@ -1,0 +1,61 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Routine.h"
+
+namespace cf {
+
+class Collider;
+
+// A script component with the lifecycle calls of the frame loop, timed routines and delayed
+// calls by method name.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override = default;
+
+    void SetEnabled(bool value) override;
+
+    // Lifecycle, called by the scene.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnApplicationPause(bool) {}
+    virtual void OnApplicationFocus(bool) {}
+
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(const RoutineHandle& handle);
+    void StopAllCoroutines();
+
+    // Calls the method registered under this name after the given seconds of game time.
+    void Invoke(const std::string& methodName, float seconds);
+    void CancelInvoke(const std::string& methodName = "");
+    bool IsInvoking(const std::string& methodName) const;
+    // Runs a registered method now; false when the name is not registered.
+    bool CallMethod(const std::string& methodName);
+
+    bool started() const { return started_; }
+    bool awoken() const { return awoken_; }
+
+protected:
+    Behaviour() = default;
+    // Makes a method callable by name (delayed calls, HUD buttons, script commands).
+    void RegisterMethod(const std::string& name, std::function<void()> fn);
+
+private:
+    friend class Scene;
+    std::map<std::string, std::function<void()>> methods_;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+};
+
+}  // namespace cf

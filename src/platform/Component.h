@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+
+#include "platform/Object.h"
+
+namespace cf {
+
+class GameObject;
+class Transform;
+class ComponentType;
+
+// Anything attached to a scene object. Behaviours add the lifecycle calls.
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    const std::string& tag() const;
+    bool CompareTag(const std::string& t) const { return tag() == t; }
+
+    bool enabled() const { return enabled_; }
+    virtual void SetEnabled(bool value) { enabled_ = value; }
+    // Enabled, not being destroyed, and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // The registered type of this component: its data name and its declared fields.
+    const ComponentType* type() const { return type_; }
+    std::string TypeName() const;
+
+    bool destroyRequested() const { return destroyRequested_; }
+
+protected:
+    Component() = default;
+    bool enabled_ = true;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* owner_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool destroyRequested_ = false;
+};
+
+}  // namespace cf

@@ -1,0 +1,106 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/ComponentType.h"
+#include "platform/FieldCodec.h"
+
+namespace cf {
+
+// Builds the field list of one component type; used inside T::Describe.
+template <class T>
+class Fields {
+public:
+    explicit Fields(ComponentType& type) : type_(type) {}
+
+    // A field set from data (editor-set).
+    template <class M>
+    Fields& Field(const std::string& name, M T::*member, const std::string& help) {
+        Add(name, member, help, false);
+        return *this;
+    }
+    // Runtime state: shown in dumps, refused in data.
+    template <class M>
+    Fields& State(const std::string& name, M T::*member, const std::string& help) {
+        Add(name, member, help, true);
+        return *this;
+    }
+    // Marks the field added last as a reference that data must set.
+    Fields& Required() {
+        type_.fields.back().required = true;
+        return *this;
+    }
+    // Fields of a registered base, first, as the records and dumps list them.
+    template <class B>
+    Fields& Base();
+
+private:
+    template <class M>
+    void Add(const std::string& name, M T::*member, const std::string& help, bool state) {
+        FieldInfo f;
+        f.name = name;
+        f.typeName = Codec<M>::Name();
+        f.help = help;
+        f.state = state;
+        f.check = [](const Json& j, ValidateContext& c) { Codec<M>::Check(j, c); };
+        f.read = [member](Component& c, const Json& j, SpawnContext& ctx, const std::string& scope) {
+            Codec<M>::Read(j, static_cast<T&>(c).*member, ctx, scope);
+        };
+        f.write = [member](const Component& c) { return Codec<M>::Write(static_cast<const T&>(c).*member); };
+        type_.fields.push_back(std::move(f));
+    }
+    ComponentType& type_;
+};
+
+// Every component type the data may name.
+class ComponentRegistry {
+public:
+    static ComponentRegistry& Global();
+
+    // T needs a default constructor and `static void Describe(Fields<T>&)`.
+    template <class T>
+    const ComponentType& Register(const std::string& name, const std::string& help) {
+        if (auto* existing = Find(std::type_index(typeid(T)))) return *existing;
+        auto t = std::make_unique<ComponentType>();
+        t->name = name;
+        t->help = help;
+        t->type = typeid(T);
+        t->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        Fields<T> f(*t);
+        T::Describe(f);
+        {
+            T sample;
+            for (auto& field : t->fields) field.defaultValue = field.write(sample);
+        }
+        auto& slot = byName_[name];
+        slot = std::move(t);
+        byType_[slot->type] = slot.get();
+        order_.push_back(slot.get());
+        return *slot;
+    }
+
+    const ComponentType* Find(const std::string& name) const;
+    const ComponentType* Find(std::type_index type) const;
+    const std::vector<const ComponentType*>& all() const { return order_; }
+
+private:
+    std::map<std::string, std::unique_ptr<ComponentType>> byName_;
+    std::map<std::type_index, const ComponentType*> byType_;
+    std::vector<const ComponentType*> order_;
+};
+
+template <class T>
+template <class B>
+Fields<T>& Fields<T>::Base() {
+    const ComponentType* base = ComponentRegistry::Global().Find(std::type_index(typeid(B)));
+    if (!base) throw std::logic_error("base type registered after its derived type");
+    for (const auto& f : base->fields) type_.fields.push_back(f);
+    type_.bases.push_back(base->type);
+    for (const auto& b : base->bases) type_.bases.push_back(b);
+    return *this;
+}
+
+}  // namespace cf

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/RoutineScheduler.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/Storage.h"
+#include "platform/Time.h"
+#include "platform/Trace.h"
+
+namespace cf {
+
+// Everything one running game owns, and the frame loop. One engine is current at a time; game
+// code reaches it through the static accessors (Time, Random, Debug, Instance lookups).
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // One frame of the loop, in the documented order.
+    void Frame(double realFrameTime);
+    void SetPaused(bool paused);
+    void SetFocus(bool focused);
+
+    // Seed of a new clock-seeded generator: the wall clock, or in a seeded run the frame counter.
+    std::uint32_t ClockSeed() const;
+    void SetDeterministic(std::uint32_t seed);
+
+    // Hooks the backends install.
+    std::function<void(float)> physicsStep;
+    std::function<void()> render;
+
+    Trace trace;
+    Log log{trace};
+    Time time;
+    Random random;
+    Storage storage{log, trace};
+    Preferences prefs{storage};
+    Input input;
+    Screen screen;
+    Services services;
+    RoutineScheduler routines{log};
+    TemplateLibrary templates;
+    Scene scene{*this};
+
+private:
+    bool deterministic_ = false;
+    std::uint32_t seed_ = 0;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace cf

@@ -1,0 +1,290 @@
+#pragma once
+// How each field type is checked, read from data and written to a dump.
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/ComponentType.h"
+#include "platform/EnumNames.h"
+#include "platform/GameObject.h"
+#include "platform/Math3D.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "platform/TemplateRef.h"
+#include "platform/Types.h"
+
+namespace cf {
+
+using Json = nlohmann::ordered_json;
+
+class ComponentRegistry;
+std::string RegisteredTypeName(std::type_index t);  // "" for an unregistered type
+
+template <class M, class = void>
+struct Codec;
+
+template <>
+struct Codec<bool> {
+    static std::string Name() { return "bool"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!j.is_boolean()) c.Error("", "expected true or false");
+    }
+    static void Read(const Json& j, bool& m, SpawnContext&, const std::string&) { m = j.get<bool>(); }
+    static Json Write(const bool& m) { return m; }
+};
+
+template <>
+struct Codec<int> {
+    static std::string Name() { return "int"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!j.is_number_integer()) c.Error("", "expected an integer");
+        else if (j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX)
+            c.Error("", "integer out of range");
+    }
+    static void Read(const Json& j, int& m, SpawnContext&, const std::string&) { m = j.get<int>(); }
+    static Json Write(const int& m) { return m; }
+};
+
+template <>
+struct Codec<float> {
+    static std::string Name() { return "float"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!j.is_number()) c.Error("", "expected a number");
+    }
+    static void Read(const Json& j, float& m, SpawnContext&, const std::string&) { m = j.get<float>(); }
+    static Json Write(const float& m) { return m; }
+};
+
+template <>
+struct Codec<std::string> {
+    static std::string Name() { return "string"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!j.is_string()) c.Error("", "expected a string");
+    }
+    static void Read(const Json& j, std::string& m, SpawnContext&, const std::string&) {
+        m = j.get<std::string>();
+    }
+    static Json Write(const std::string& m) { return m; }
+};
+
+namespace detail {
+inline bool IsNumberArray(const Json& j, size_t minN, size_t maxN) {
+    if (!j.is_array() || j.size() < minN || j.size() > maxN) return false;
+    for (const auto& e : j)
+        if (!e.is_number()) return false;
+    return true;
+}
+}  // namespace detail
+
+template <>
+struct Codec<Vec2> {
+    static std::string Name() { return "vec2"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!detail::IsNumberArray(j, 2, 2)) c.Error("", "expected [x, y]");
+    }
+    static void Read(const Json& j, Vec2& m, SpawnContext&, const std::string&) {
+        m = Vec2(j[0].get<float>(), j[1].get<float>());
+    }
+    static Json Write(const Vec2& m) { return Json::array({m.x, m.y}); }
+};
+
+template <>
+struct Codec<Vec3> {
+    static std::string Name() { return "vec3"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!detail::IsNumberArray(j, 3, 3)) c.Error("", "expected [x, y, z]");
+    }
+    static void Read(const Json& j, Vec3& m, SpawnContext&, const std::string&) {
+        m = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+    }
+    static Json Write(const Vec3& m) { return Json::array({m.x, m.y, m.z}); }
+};
+
+// Rotations are written as Euler angles in degrees.
+template <>
+struct Codec<Quat> {
+    static std::string Name() { return "rotation (Euler degrees [x, y, z])"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!detail::IsNumberArray(j, 3, 3)) c.Error("", "expected Euler angles [x, y, z]");
+    }
+    static void Read(const Json& j, Quat& m, SpawnContext&, const std::string&) {
+        m = math::Euler(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+    }
+    static Json Write(const Quat& m) {
+        const Vec3 e = math::EulerAngles(m);
+        return Json::array({e.x, e.y, e.z});
+    }
+};
+
+template <>
+struct Codec<Color> {
+    static std::string Name() { return "color ([r, g, b] or [r, g, b, a], 0..1)"; }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (!detail::IsNumberArray(j, 3, 4)) c.Error("", "expected [r, g, b] or [r, g, b, a]");
+    }
+    static void Read(const Json& j, Color& m, SpawnContext&, const std::string&) {
+        m = Color{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+                  j.size() > 3 ? j[3].get<float>() : 1.0f};
+    }
+    static Json Write(const Color& m) { return Json::array({m.r, m.g, m.b, m.a}); }
+};
+
+template <class E>
+struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static std::string Name() {
+        std::string s = "one of";
+        for (auto n : EnumNames<E>::names) s += fmt::format(" \"{}\"", n);
+        return s;
+    }
+    static int IndexOf(const Json& j) {
+        if (j.is_number_integer()) {
+            const auto v = j.get<long long>();
+            return (v >= 0 && v < static_cast<long long>(EnumNames<E>::names.size())) ? static_cast<int>(v) : -1;
+        }
+        if (j.is_string()) {
+            const auto s = j.get<std::string>();
+            for (size_t i = 0; i < EnumNames<E>::names.size(); ++i)
+                if (EnumNames<E>::names[i] == s) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (IndexOf(j) < 0) c.Error("", "expected " + Name());
+    }
+    static void Read(const Json& j, E& m, SpawnContext&, const std::string&) {
+        m = static_cast<E>(IndexOf(j));
+    }
+    static Json Write(const E& m) {
+        const auto i = static_cast<size_t>(m);
+        return i < EnumNames<E>::names.size() ? Json(std::string(EnumNames<E>::names[i]))
+                                              : Json(static_cast<int>(m));
+    }
+};
+
+// An object reference inside the template: "" or null for none, "." for the template root,
+// "A/B" for a path below it, "#id" for the object with that id.
+template <class T>
+struct Codec<Ref<T>> {
+    static std::string TargetName() {
+        if constexpr (std::is_same_v<T, GameObject>) return "";
+        else return RegisteredTypeName(typeid(T));
+    }
+    static std::string Name() {
+        const auto t = TargetName();
+        return t.empty() ? "object reference" : "reference to a " + t;
+    }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (j.is_null()) return;
+        if (!j.is_string()) {
+            c.Error("", "expected an object reference (a path string or \"#id\")");
+            return;
+        }
+        if (!j.get<std::string>().empty()) c.ObjectRef("", j.get<std::string>(), TargetName());
+    }
+    static void Read(const Json& j, Ref<T>& m, SpawnContext& ctx, const std::string& scope) {
+        m = nullptr;
+        if (!j.is_string()) return;
+        GameObject* o = ctx.ResolveObject(scope, j.get<std::string>());
+        if (!o) return;
+        if constexpr (std::is_same_v<T, GameObject>) m = o;
+        else m = o->GetComponent<T>();
+    }
+    static Json Write(const Ref<T>& m) {
+        if (!m) return nullptr;
+        if constexpr (std::is_same_v<T, GameObject>) return m->name;
+        else return m->gameObject().name;
+    }
+};
+
+template <class T>
+struct Codec<TemplateRef<T>> {
+    static std::string TargetName() {
+        if constexpr (std::is_same_v<T, GameObject>) return "";
+        else return RegisteredTypeName(typeid(T));
+    }
+    static std::string Name() {
+        const auto t = TargetName();
+        return t.empty() ? "template file" : "template file whose root is a " + t;
+    }
+    static void Check(const Json& j, ValidateContext& c) {
+        if (j.is_null()) return;
+        if (!j.is_string()) {
+            c.Error("", "expected a template file path");
+            return;
+        }
+        if (!j.get<std::string>().empty()) c.TemplateRef("", j.get<std::string>(), TargetName());
+    }
+    static void Read(const Json& j, TemplateRef<T>& m, SpawnContext& ctx, const std::string&) {
+        m = TemplateRef<T>(j.is_string() ? ctx.ResolveTemplate(j.get<std::string>()) : nullptr);
+    }
+    static Json Write(const TemplateRef<T>& m) {
+        return m.get() ? Json(m.get()->path) : Json(nullptr);
+    }
+};
+
+template <class E>
+struct Codec<std::vector<E>> {
+    static std::string Name() { return "array of " + Codec<E>::Name(); }
+    static void Check(const Json& j, ValidateContext& c);
+    static void Read(const Json& j, std::vector<E>& m, SpawnContext& ctx, const std::string& scope) {
+        m.clear();
+        for (const auto& e : j) {
+            E v{};
+            Codec<E>::Read(e, v, ctx, scope);
+            m.push_back(std::move(v));
+        }
+    }
+    static Json Write(const std::vector<E>& m) {
+        Json a = Json::array();
+        for (const auto& e : m) a.push_back(Codec<E>::Write(e));
+        return a;
+    }
+};
+
+// Checks an element with its index appended to the JSON path of every message.
+class IndexedContext : public ValidateContext {
+public:
+    IndexedContext(ValidateContext& inner, size_t index) : inner_(inner), prefix_(fmt::format("[{}]", index)) {}
+    void Error(const std::string& sub, const std::string& msg) override { inner_.Error(prefix_ + sub, msg); }
+    void ObjectRef(const std::string& sub, const std::string& ref, const std::string& t) override {
+        inner_.ObjectRef(prefix_ + sub, ref, t);
+    }
+    void TemplateRef(const std::string& sub, const std::string& p, const std::string& t) override {
+        inner_.TemplateRef(prefix_ + sub, p, t);
+    }
+
+private:
+    ValidateContext& inner_;
+    std::string prefix_;
+};
+
+template <class E>
+void Codec<std::vector<E>>::Check(const Json& j, ValidateContext& c) {
+    if (!j.is_array()) {
+        c.Error("", "expected an array");
+        return;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        IndexedContext ic(c, i);
+        Codec<E>::Check(j[i], ic);
+    }
+}
+
+// Routine handles are runtime state; a dump shows whether the last routine still runs.
+template <>
+struct Codec<RoutineHandle> {
+    static std::string Name() { return "routine handle"; }
+    static void Check(const Json&, ValidateContext& c) { c.Error("", "a routine handle cannot be set from data"); }
+    static void Read(const Json&, RoutineHandle&, SpawnContext&, const std::string&) {}
+    static Json Write(const RoutineHandle& m) {
+        if (m.IsEmpty()) return nullptr;
+        return m.IsRunning() ? "running" : "ended";
+    }
+};
+
+}  // namespace cf

@@ -1,0 +1,30 @@
+#include "platform/GameObject.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Scene.h"
+
+namespace cf {
+
+GameObject::GameObject(Scene& scene, std::string objectName)
+    : name(std::move(objectName)), scene_(scene), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    scene_.RefreshActive(*this);
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->owner_ = this;
+    if (!raw->type_) raw->type_ = ComponentRegistry::Global().Find(std::type_index(typeid(*raw)));
+    components_.push_back(std::move(component));
+    scene_.OnComponentAttached(*this, *raw);
+    return raw;
+}
+
+void GameObject::OnParentChanged() { scene_.RefreshActive(*this); }
+
+}  // namespace cf

@@ -1,0 +1,72 @@
+#pragma once
+// Records to and from JSON: a record lists its public fields in declaration order, base record
+// first, with a member template `void Fields(V& v)` that calls v("name", member) for each.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace cf {
+
+class JsonRecord {
+public:
+    template <class T>
+    static std::string ToJson(T& record, bool pretty = false) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        Writer w{j};
+        record.Fields(w);
+        return pretty ? j.dump(4) : j.dump();
+    }
+
+    // Keys matched by name in any order; unknown keys ignored; a missing key keeps the record's
+    // value. A text that does not parse, is not an object or holds a value of the wrong type
+    // gives nothing and says why in *error.
+    template <class T>
+    static std::optional<T> FromJson(const std::string& text, std::string* error = nullptr) {
+        T record{};
+        try {
+            auto j = nlohmann::ordered_json::parse(text);
+            if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
+            Reader r{j};
+            record.Fields(r);
+        } catch (const std::exception& e) {
+            if (error) *error = e.what();
+            return std::nullopt;
+        }
+        return record;
+    }
+
+    struct Writer {
+        nlohmann::ordered_json& j;
+        template <class M>
+        void operator()(const char* key, M& member) {
+            j[key] = member;
+        }
+    };
+    struct Reader {
+        const nlohmann::ordered_json& j;
+        template <class M>
+        void operator()(const char* key, M& member) {
+            auto it = j.find(key);
+            if (it == j.end()) return;
+            bool ok = true;
+            if constexpr (std::is_same_v<M, bool>) {
+                ok = it->is_boolean();
+            } else if constexpr (std::is_integral_v<M>) {
+                ok = it->is_number_integer();
+            } else if constexpr (std::is_floating_point_v<M>) {
+                ok = it->is_number();
+            }
+            if (ok) {
+                try {
+                    member = it->template get<M>();
+                } catch (const std::exception&) {
+                    ok = false;
+                }
+            }
+            if (!ok) throw std::runtime_error(std::string("field \"") + key + "\" has the wrong type");
+        }
+    };
+};
+
+}  // namespace cf

@@ -1,0 +1,76 @@
+#include "platform/Math3D.h"
+
+#include <cmath>
+
+namespace cf::math {
+
+namespace {
+Quat AxisAngle(float degrees, const Vec3& axis) {
+    return glm::angleAxis(degrees * kDeg2Rad, axis);
+}
+float Wrap360(float deg) {
+    float r = std::fmod(deg, 360.0f);
+    if (r < 0) r += 360.0f;
+    if (r >= 360.0f) r -= 360.0f;
+    return r;
+}
+}  // namespace
+
+Quat Identity() { return Quat(1, 0, 0, 0); }
+
+Quat Euler(const Vec3& d) {
+    const Quat qx = AxisAngle(d.x, Vec3(1, 0, 0));
+    const Quat qy = AxisAngle(d.y, Vec3(0, 1, 0));
+    const Quat qz = AxisAngle(d.z, Vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+Vec3 EulerAngles(const Quat& qIn) {
+    const Quat q = glm::normalize(qIn);
+    const glm::mat3 m = glm::mat3_cast(q);
+    // R = Y * X * Z; m[col][row]. Row 1, column 2 is -sin(x).
+    const float sx = -m[2][1];
+    float x, y, z;
+    if (std::fabs(sx) < 0.9999f) {
+        x = std::asin(sx);
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        x = sx > 0 ? 1.5707964f : -1.5707964f;
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    return Vec3(Wrap360(x * kRad2Deg), Wrap360(y * kRad2Deg), Wrap360(z * kRad2Deg));
+}
+
+Quat LookRotation(const Vec3& dir, const Vec3& up) {
+    const float len = glm::length(dir);
+    if (len < 1e-6f) return Identity();
+    const Vec3 f = dir / len;
+    Vec3 r = glm::cross(up, f);
+    if (glm::length(r) < 1e-6f) {
+        // Looking straight up or down: any right vector perpendicular to f will do.
+        r = glm::cross(Vec3(0, 0, f.y > 0 ? -1.0f : 1.0f), f);
+        if (glm::length(r) < 1e-6f) r = Vec3(1, 0, 0);
+    }
+    r = glm::normalize(r);
+    const Vec3 u = glm::cross(f, r);
+    glm::mat3 m;
+    m[0] = r;
+    m[1] = u;
+    m[2] = f;
+    return glm::normalize(glm::quat_cast(m));
+}
+
+Quat Nlerp(const Quat& a, Quat b, float t) {
+    if (glm::dot(a, b) < 0) b = -b;
+    const Quat r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+                 a.z + (b.z - a.z) * t);
+    return glm::normalize(r);
+}
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+float SqrMagnitude(const Vec3& v) { return glm::dot(v, v); }
+
+}  // namespace cf::math

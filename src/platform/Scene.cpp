@@ -1,0 +1,330 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/Behaviour.h"
+#include "platform/ComponentType.h"
+#include "platform/Engine.h"
+#include "platform/Math3D.h"
+
+namespace cf {
+
+Scene::~Scene() { Clear(); }
+
+void Scene::Clear() {
+    // Shutdown: no callbacks; routines die with their owners.
+    for (Behaviour* b : behaviours_) engine_.routines.Forget(*b);
+    behaviours_.clear();
+    startQueue_.clear();
+    destroyQueue_.clear();
+    componentDestroyQueue_.clear();
+    objects_.clear();
+}
+
+GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
+    auto o = std::make_unique<GameObject>(*this, name);
+    GameObject* raw = o.get();
+    objects_.push_back(std::move(o));
+    if (parent) raw->transform().SetParent(parent, false);
+    MakeLive(*raw);
+    return raw;
+}
+
+// ---- spawning -------------------------------------------------------------------------------
+
+struct Scene::Built : SpawnContext {
+    struct Pending {
+        Component* component;
+        const ObjectDesc::ComponentDesc* desc;
+    };
+    Scene* scene = nullptr;
+    std::map<std::string, GameObject*> byPath;  // "" is the virtual root of the spawn
+    std::map<std::string, GameObject*> byId;
+    std::vector<Pending> pending;
+    std::vector<GameObject*> roots;
+
+    GameObject* ResolveObject(const std::string& scope, const std::string& ref) override {
+        if (ref.empty()) return nullptr;
+        if (ref[0] == '#') {
+            auto it = byId.find(ref.substr(1));
+            return it == byId.end() ? nullptr : it->second;
+        }
+        std::string full;
+        if (ref == ".") full = scope;
+        else full = scope.empty() ? ref : scope + "/" + ref;
+        auto it = byPath.find(full);
+        return it == byPath.end() ? nullptr : it->second;
+    }
+    const Template* ResolveTemplate(const std::string& path) override {
+        return scene->library_ ? scene->library_->Find(path) : nullptr;
+    }
+};
+
+GameObject* Scene::Build(const ObjectDesc& d, Transform* parent, const std::string& path, Built& b) {
+    auto o = std::make_unique<GameObject>(*this, d.name);
+    GameObject* raw = o.get();
+    objects_.push_back(std::move(o));
+    raw->tag = d.tag;
+    raw->layer = d.layer;
+    raw->activeSelf_ = d.active;
+    if (parent) raw->transform().SetParent(parent, false);
+    raw->transform().localPosition = d.position;
+    raw->transform().localRotation = math::Euler(d.rotation);
+    raw->transform().localScale = d.scale;
+    b.byPath.emplace(path, raw);
+    if (!d.id.empty()) b.byId.emplace(d.id, raw);
+    for (const auto& cd : d.components) {
+        auto c = cd.type->create();
+        c->type_ = cd.type;
+        Component* comp = raw->Attach(std::move(c));
+        b.pending.push_back({comp, &cd});
+    }
+    for (const auto& child : d.children)
+        Build(child, &raw->transform(), path.empty() ? child.name : path + "/" + child.name, b);
+    return raw;
+}
+
+void Scene::ApplyFields(Built& b) {
+    for (const auto& p : b.pending) {
+        for (const auto& [key, value] : p.desc->fields.items()) {
+            const FieldInfo* f = p.desc->type->Field(key);
+            if (f && f->read) f->read(*p.component, value, b, p.desc->scope);
+        }
+    }
+}
+
+GameObject* Scene::Spawn(const Template& t, Transform* parent) {
+    if (t.roots.empty()) return nullptr;
+    Built b;
+    b.scene = this;
+    GameObject* root = Build(t.root(), parent, "", b);
+    ApplyFields(b);
+    MakeLive(*root);
+    return root;
+}
+
+GameObject* Scene::Spawn(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+    if (t.roots.empty()) return nullptr;
+    Built b;
+    b.scene = this;
+    GameObject* root = Build(t.root(), parent, "", b);
+    root->transform().SetPosition(position);
+    root->transform().SetRotation(rotation);
+    ApplyFields(b);
+    MakeLive(*root);
+    return root;
+}
+
+std::vector<GameObject*> Scene::SpawnAll(const Template& t) {
+    Built b;
+    b.scene = this;
+    std::vector<GameObject*> roots;
+    for (const auto& r : t.roots) roots.push_back(Build(r, nullptr, r.name, b));
+    ApplyFields(b);
+    for (GameObject* r : roots) MakeLive(*r);
+    return roots;
+}
+
+void Scene::MakeLive(GameObject& root) {
+    std::function<void(GameObject&)> mark = [&](GameObject& o) {
+        o.live_ = true;
+        for (Transform* c : o.transform().children()) mark(c->gameObject());
+    };
+    mark(root);
+    RefreshActive(root);
+}
+
+// ---- activation -----------------------------------------------------------------------------
+
+void Scene::ActivateBehaviour(Behaviour& b) {
+    if (!b.awoken_) {
+        b.awoken_ = true;
+        b.Awake();
+    }
+    if (b.enabled_ && !b.destroyRequested() && b.gameObject().activeInHierarchy_) {
+        b.OnEnable();
+        if (!b.started_ && !b.startQueued_) {
+            b.startQueued_ = true;
+            startQueue_.emplace_back(&b);
+        }
+    }
+}
+
+void Scene::RefreshActive(GameObject& o) {
+    if (!o.live_) return;
+    const Transform* p = o.transform().parent();
+    const bool should = o.activeSelf_ && !o.destroyRequested_ &&
+                        (!p || p->gameObject().activeInHierarchy_);
+    if (should != o.activeInHierarchy_) {
+        o.activeInHierarchy_ = should;
+        // Snapshot: handlers may add components.
+        std::vector<Component*> comps;
+        for (auto& c : o.components_) comps.push_back(c.get());
+        for (Component* c : comps) {
+            auto* b = dynamic_cast<Behaviour*>(c);
+            if (!b || b->destroyRequested()) continue;
+            if (should) {
+                if (o.activeInHierarchy_) ActivateBehaviour(*b);
+            } else {
+                if (b->enabled_ && b->awoken_) b->OnDisable();
+                engine_.routines.StopAll(*b);
+            }
+        }
+    }
+    const std::vector<Transform*> children = o.transform().children();
+    for (Transform* c : children) RefreshActive(c->gameObject());
+}
+
+void Scene::OnBehaviourEnabledChanged(Behaviour& b, bool enabled) {
+    GameObject& o = b.gameObject();
+    if (!o.live_ || !o.activeInHierarchy_ || !b.awoken_) return;
+    if (enabled) ActivateBehaviour(b);
+    else b.OnDisable();
+}
+
+void Scene::OnComponentAttached(GameObject& o, Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        behaviours_.push_back(b);
+        if (o.live_ && o.activeInHierarchy_) ActivateBehaviour(*b);
+    }
+}
+
+// ---- frame steps ----------------------------------------------------------------------------
+
+void Scene::RunStarts() {
+    // Behaviours that become active during a Start get theirs in the same pass.
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Behaviour* b = startQueue_[i].get();
+        if (!b) continue;
+        b->startQueued_ = false;
+        if (b->started_ || !b->isActiveAndEnabled()) continue;
+        b->started_ = true;
+        b->Start();
+    }
+    startQueue_.clear();
+}
+
+void Scene::RunUpdates() {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || !b->started_ || !b->isActiveAndEnabled()) continue;
+        b->Update();
+    }
+}
+
+void Scene::Destroy(GameObject* o) {
+    if (!o || o->destroyRequested_) return;
+    destroyQueue_.emplace_back(o);
+}
+
+void Scene::Destroy(Component* c) {
+    if (!c || c->destroyRequested_) return;
+    componentDestroyQueue_.emplace_back(c);
+}
+
+void Scene::DestroyImmediate(GameObject* o) {
+    if (!o || o->destroyRequested_) return;
+    // Memory is released with the frame's other destructions, so loops over the scene stay valid.
+    DestroyNow(*o);
+}
+
+void Scene::DestroyNow(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        if (o.destroyRequested_) return;
+        subtree.push_back(&o);
+        for (Transform* c : o.transform().children()) collect(c->gameObject());
+    };
+    collect(root);
+    for (GameObject* o : subtree) {
+        const bool wasActive = o->activeInHierarchy_;
+        o->destroyRequested_ = true;
+        for (auto& c : o->components_) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (!b || b->destroyRequested_) continue;
+            if (wasActive && b->enabled_ && b->awoken_) b->OnDisable();
+            if (b->awoken_) b->OnDestroy();
+            b->destroyRequested_ = true;
+            engine_.routines.Forget(*b);
+        }
+        o->activeInHierarchy_ = false;
+    }
+    root.transform().SetParent(nullptr, true);
+    needsCompact_ = true;
+}
+
+void Scene::FlushDestroyed() {
+    for (size_t i = 0; i < componentDestroyQueue_.size(); ++i) {
+        Component* c = componentDestroyQueue_[i].get();
+        if (!c || c->destroyRequested_) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+            if (b->gameObject().activeInHierarchy_ && b->enabled_ && b->awoken_) b->OnDisable();
+            if (b->awoken_) b->OnDestroy();
+            engine_.routines.Forget(*b);
+        }
+        c->destroyRequested_ = true;
+        needsCompact_ = true;
+    }
+    componentDestroyQueue_.clear();
+    // OnDestroy handlers may ask for more destruction; those take effect in this pass too.
+    for (size_t i = 0; i < destroyQueue_.size(); ++i) {
+        GameObject* o = destroyQueue_[i].get();
+        if (o && !o->destroyRequested_) DestroyNow(*o);
+    }
+    destroyQueue_.clear();
+    Compact();
+}
+
+void Scene::Compact() {
+    if (!needsCompact_) return;
+    needsCompact_ = false;
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
+                                     [](Behaviour* b) {
+                                         return b->destroyRequested_ ||
+                                                b->gameObject().destroyRequested_;
+                                     }),
+                      behaviours_.end());
+    for (auto& o : objects_) {
+        if (o->destroyRequested_) continue;
+        auto& cs = o->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(),
+                                [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; }),
+                 cs.end());
+    }
+    // Children go before parents so no transform points at a freed parent.
+    std::vector<std::unique_ptr<GameObject>> doomed;
+    auto keep = std::stable_partition(objects_.begin(), objects_.end(),
+                                      [](const std::unique_ptr<GameObject>& o) { return !o->destroyRequested_; });
+    for (auto it = keep; it != objects_.end(); ++it) doomed.push_back(std::move(*it));
+    objects_.erase(keep, objects_.end());
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) it->reset();
+}
+
+void Scene::BroadcastPause(bool paused) {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (behaviours_[i]->isActiveAndEnabled()) behaviours_[i]->OnApplicationPause(paused);
+}
+
+void Scene::BroadcastFocus(bool focused) {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (behaviours_[i]->isActiveAndEnabled()) behaviours_[i]->OnApplicationFocus(focused);
+}
+
+GameObject* Scene::FindObject(const std::string& name) const {
+    for (const auto& o : objects_)
+        if (!o->destroyRequested_ && o->activeInHierarchy_ && o->name == name) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::Roots() const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (!o->destroyRequested_ && !o->transform().parent()) out.push_back(o.get());
+    return out;
+}
+
+}  // namespace cf

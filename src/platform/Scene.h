@@ -1,0 +1,104 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+#include "platform/Template.h"
+
+namespace cf {
+
+class Behaviour;
+class Engine;
+
+// Resolves references while a spawn applies its fields.
+class SpawnContext {
+public:
+    virtual ~SpawnContext() = default;
+    // An object path relative to scope ("" none, "." the scope root, "A/B", or "#id").
+    virtual GameObject* ResolveObject(const std::string& scope, const std::string& ref) = 0;
+    virtual const Template* ResolveTemplate(const std::string& path) = 0;
+};
+
+// Owns every scene object; runs the lifecycle steps of the frame.
+class Scene {
+public:
+    explicit Scene(Engine& engine) : engine_(engine) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // A new live, active object at the root or under parent.
+    GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
+    // Spawns a copy of a template; the root at the template's own pose, under parent.
+    GameObject* Spawn(const Template& t, Transform* parent = nullptr);
+    // As Spawn, with the root placed at a world pose.
+    GameObject* Spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                      Transform* parent = nullptr);
+    // Spawns every root of a template (the scene file); returns them in order.
+    std::vector<GameObject*> SpawnAll(const Template& t);
+
+    // Destruction takes effect at the end of the frame, for the whole subtree.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    void DestroyImmediate(GameObject* object);
+
+    template <class T>
+    T* FindFirst() const {
+        for (const auto& o : objects_) {
+            if (o->destroyRequested_ || !o->activeInHierarchy_) continue;
+            if (auto* t = o->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindAll() const {
+        std::vector<T*> out;
+        for (const auto& o : objects_)
+            if (!o->destroyRequested_ && o->activeInHierarchy_)
+                for (auto* t : o->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+    GameObject* FindObject(const std::string& name) const;
+    std::vector<GameObject*> Roots() const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // Frame steps.
+    void RunStarts();
+    void RunUpdates();
+    void FlushDestroyed();
+    void BroadcastPause(bool paused);
+    void BroadcastFocus(bool focused);
+    void Clear();
+
+    // Called by objects and behaviours when their state changes.
+    void RefreshActive(GameObject& object);
+    void OnBehaviourEnabledChanged(Behaviour& b, bool enabled);
+    void OnComponentAttached(GameObject& object, Component& c);
+
+    // The spawn's reference resolver; by default the engine's template library.
+    void SetTemplateLibrary(const TemplateLibrary* library) { library_ = library; }
+    const TemplateLibrary* templateLibrary() const { return library_; }
+
+private:
+    struct Built;
+    GameObject* Build(const ObjectDesc& d, Transform* parent, const std::string& path, Built& b);
+    void ApplyFields(Built& b);
+    void MakeLive(GameObject& o);
+    void ActivateBehaviour(Behaviour& b);
+    void DestroyNow(GameObject& o);
+    void Compact();
+
+    Engine& engine_;
+    const TemplateLibrary* library_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Ref<Behaviour>> startQueue_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    bool needsCompact_ = false;
+};
+
+}  // namespace cf

@@ -1,0 +1,54 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace cf {
+
+class ComponentType;
+
+// One object of a template as loaded and validated from data.
+struct ObjectDesc {
+    struct ComponentDesc {
+        const ComponentType* type = nullptr;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        // Path, from the spawn's root, of the template root that object references are relative
+        // to: a placed instance keeps resolving references inside itself.
+        std::string scope;
+    };
+    std::string name;
+    std::string tag = "Untagged";
+    std::string id;
+    int layer = 0;
+    bool active = true;
+    Vec3 position = Vec3(0);
+    Vec3 rotation = Vec3(0);  // Euler degrees
+    Vec3 scale = Vec3(1);
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
+};
+
+// A spawnable template: a file of assets/templates or assets/levels, or the scene's objects.
+class Template {
+public:
+    std::string path;          // relative to the assets folder, e.g. "levels/level_01.json"
+    std::vector<ObjectDesc> roots;  // a template has one root; the scene may have several
+    const ObjectDesc& root() const { return roots.front(); }
+};
+
+// Every template known to the running game, by path.
+class TemplateLibrary {
+public:
+    Template& Add(std::unique_ptr<Template> t);
+    const Template* Find(const std::string& path) const;
+    const std::map<std::string, std::unique_ptr<Template>>& all() const { return templates_; }
+
+private:
+    std::map<std::string, std::unique_ptr<Template>> templates_;
+};
+
+}  // namespace cf

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace cf {
+
+// What a player or a service would observe, one JSON object per line.
+class Trace {
+public:
+    Trace() = default;
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Writes to this file from now on; false when it cannot be opened.
+    bool OpenFile(const std::string& path);
+    // Keeps the lines in memory as well, for tests and the script driver.
+    void KeepInMemory(bool keep) { keep_ = keep; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    void ClearMemory() { lines_.clear(); }
+
+    void Emit(const std::string& type, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void SetFrame(std::uint64_t frame) { frame_ = frame; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool keep_ = false;
+    std::uint64_t frame_ = 0;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace cf

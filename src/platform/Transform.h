@@ -1,0 +1,61 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace cf {
+
+class GameObject;
+
+// Position, rotation and scale of a scene object relative to its parent.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const { return parent_; }
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+    Transform* Find(const std::string& path) const;
+    Transform* root();
+    bool IsChildOf(const Transform& other) const;
+
+    // Moves under a new parent (nullptr: the scene root). With worldPositionStays the world pose
+    // is kept and the local values change; otherwise the local values are kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+
+    Vec3 localPosition = Vec3(0);
+    Quat localRotation = Quat(1, 0, 0, 0);
+    Vec3 localScale = Vec3(1);
+
+    Vec3 position() const;
+    void SetPosition(const Vec3& world);
+    Quat rotation() const;
+    void SetRotation(const Quat& world);
+    Vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const Vec3& degrees);
+    Vec3 eulerAngles() const;
+    void SetEulerAngles(const Vec3& degrees);
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const;
+    Vec3 right() const;
+    Vec3 up() const;
+
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const;
+
+private:
+    void Detach();
+
+    GameObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace cf
