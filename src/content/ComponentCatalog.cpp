@@ -4,6 +4,14 @@
 
 namespace cf {
 
-void RegisterAllComponents() {}
+const std::vector<const ComponentType*>& RegisterAllComponents() {
+    static const std::vector<const ComponentType*> types = [] {
+        std::vector<const ComponentType*> t;
+        auto& r = ComponentRegistry::Global();
+        (void)r;
+        return t;
+    }();
+    return types;
+}
 
 }  // namespace cf

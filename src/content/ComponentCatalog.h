@@ -1,8 +1,12 @@
 #pragma once
+#include <vector>
 
 namespace cf {
 
-// Registers every component type the data may name, bases before derived types.
-void RegisterAllComponents();
+class ComponentType;
+
+// Registers every component type the data may name, bases before derived types, and returns
+// them in that order. Calling it again returns the same list.
+const std::vector<const ComponentType*>& RegisterAllComponents();
 
 }  // namespace cf
