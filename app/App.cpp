@@ -1,7 +1,118 @@
 #include "App.h"
 
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "Game.h"
+#include "HeadlessScript.h"
+#include "content/ComponentCatalog.h"
+#include "content/ContentLoader.h"
+#include "content/DataFormatDoc.h"
+
 namespace cf {
 
-int RunApp(int, char**) { return 0; }
+namespace {
+
+int RunHeadless(GameOptions options, const std::string& scriptPath) {
+    std::string text;
+    std::optional<std::filesystem::path> scratch;
+    if (scriptPath.empty()) {
+        text = HeadlessScript::BuiltIn();
+        // The demonstration wins and loses levels: it must not touch a player's real profile.
+        if (options.dataDir.empty()) {
+            scratch = std::filesystem::temp_directory_path() /
+                      ("crowdforge-demo-" + std::to_string(::getpid()));
+            options.dataDir = scratch->string();
+        }
+        std::cout << "crowdforge: no window yet, running the built-in headless script (data in "
+                  << options.dataDir << ")\n";
+    } else {
+        std::ifstream in(scriptPath, std::ios::binary);
+        if (!in) {
+            std::cerr << "crowdforge: cannot read the script " << scriptPath << "\n";
+            return 2;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    HeadlessScript script;
+    std::vector<std::string> errors;
+    if (!script.Parse(text, errors)) {
+        for (const auto& e : errors)
+            std::cerr << (scriptPath.empty() ? "built-in" : scriptPath) << ": " << e << "\n";
+        return 2;
+    }
+    Game game(std::move(options));
+    if (!game.Boot()) {
+        for (const auto& e : game.errors())
+            std::cerr << e << "\n";
+        return 2;
+    }
+    const bool ok = script.Run(game, std::cout, errors);
+    for (const auto& e : errors)
+        std::cerr << scriptPath << ": " << e << "\n";
+    if (scratch) {
+        std::error_code ec;
+        std::filesystem::remove_all(*scratch, ec);
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+    CLI::App app{
+        "crowdforge: run a crowd down the track, merge the survivors, build an idle park."};
+    GameOptions options;
+    bool headless = false;
+    std::string script;
+    std::uint32_t seed = 0;
+    app.add_flag("--headless", headless, "Run without a window, with fixed frames of 1/60 s");
+    app.add_option("--script", script, "Headless script to run (see docs/headless-script.md)");
+    app.add_option("--data-dir", options.dataDir, "Persistent data folder");
+    app.add_option("--assets", options.assetsDir, "Assets folder");
+    app.add_option("--trace", options.tracePath, "Write the trace (JSON lines) to this file");
+    auto* seedOpt = app.add_option("--seed", seed, "Seed of the shared random source");
+
+    std::string validateDir;
+    auto* validate = app.add_subcommand("validate", "Check a data folder and report every problem");
+    validate->add_option("DIR", validateDir, "Assets folder (default: the game's own)");
+
+    std::string docPath;
+    auto* doc = app.add_subcommand("data-format-doc",
+                                   "Rewrite the generated part of the data-format document");
+    doc->add_option("FILE", docPath, "The document")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (*seedOpt)
+        options.seed = seed;
+
+    if (*validate) {
+        RegisterAllComponents();
+        return ValidateFolder(
+            validateDir.empty() ? std::string(CROWDFORGE_DEFAULT_ASSETS) : validateDir, std::cout);
+    }
+    if (*doc) {
+        std::string error;
+        if (!UpdateDataFormatDoc(docPath, RegisterAllComponents(), &error)) {
+            std::cerr << "crowdforge: " << error << "\n";
+            return 2;
+        }
+        return 0;
+    }
+    // Until the window lands every run is headless.
+    (void)headless;
+    return RunHeadless(std::move(options), script);
+}
 
 }  // namespace cf

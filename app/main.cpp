@@ -1,3 +1,5 @@
 #include "App.h"
 
-int main(int argc, char** argv) { return cf::RunApp(argc, argv); }
+int main(int argc, char** argv) {
+    return cf::RunApp(argc, argv);
+}

@@ -1,15 +1,57 @@
 #include "content/ComponentCatalog.h"
 
+#include "bots/Bot.h"
+#include "core/GameCore.h"
+#include "core/GameInput.h"
+#include "core/GameManager.h"
+#include "core/GameUI.h"
+#include "core/MainCore.h"
+#include "persistence/GameData.h"
+#include "persistence/PimAdsManager.h"
+#include "platform/Audio.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/CameraShaker.h"
+#include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Image.h"
+#include "platform/Joystick.h"
+#include "platform/RectTransform.h"
+#include "platform/Text.h"
+#include "presentation/AudioManager.h"
+#include "presentation/GameCamera.h"
 
 namespace cf {
 
 const std::vector<const ComponentType*>& RegisterAllComponents() {
     static const std::vector<const ComponentType*> types = [] {
-        std::vector<const ComponentType*> t;
         auto& r = ComponentRegistry::Global();
-        (void)r;
-        return t;
+        // Referenced types first, so references name their targets.
+        return std::vector<const ComponentType*>{
+            &r.Register<RectTransform>("RectTransform", "A UI rectangle."),
+            &r.Register<Text>("Text", "A text label."),
+            &r.Register<Image>("Image", "A UI image, optionally partly filled."),
+            &r.Register<Button>("Button", "A HUD button that calls methods by name."),
+            &r.Register<Camera>("Camera",
+                                "A perspective camera; the main one is tagged MainCamera."),
+            &r.Register<Canvas>("Canvas", "The HUD canvas."),
+            &r.Register<Joystick>("Joystick", "The on-screen joystick."),
+            &r.Register<AudioListener>("AudioListener", "Where the game hears from."),
+            &r.Register<AudioSource>("AudioSource", "An audio source with a mute flag."),
+            &r.Register<CameraShaker>("CameraShaker", "Shakes the camera it sits on."),
+            &r.Register<Bot>("Bot", "A fighter figure."),
+            &r.Register<GameData>("GameData",
+                                  "The player profile, level templates and current level."),
+            &r.Register<PimAdsManager>("PimAdsManager", "Advertising placeholder."),
+            &r.Register<GameUI>("GameUI", "The head-up display."),
+            &r.Register<GameManager>("GameManager",
+                                     "Phase flags, phase controllers and the bot catalogue."),
+            &r.Register<GameInput>("GameInput", "Pointer routing and the button handlers."),
+            &r.Register<GameCamera>("GameCamera", "The camera director."),
+            &r.Register<AudioManager>("AudioManager", "One-shot sound effects."),
+            &r.Register<MainCore>("MainCore", "Display settings at start-up."),
+            &r.Register<GameCore>("GameCore", "The level lifecycle."),
+        };
     }();
     return types;
 }

@@ -4,14 +4,22 @@
 
 namespace cf {
 
-int MathHelper::GetSign(int value) { return value < 0 ? -1 : 1; }
+int MathHelper::GetSign(int value) {
+    return value < 0 ? -1 : 1;
+}
 
 // NaN and -0.0 are not below 0, so they give 1.
-float MathHelper::GetSign(float value) { return value < 0.0f ? -1.0f : 1.0f; }
+float MathHelper::GetSign(float value) {
+    return value < 0.0f ? -1.0f : 1.0f;
+}
 
-float MathHelper::RandomSignF() { return Random::value() >= 0.5f ? 1.0f : -1.0f; }
+float MathHelper::RandomSignF() {
+    return Random::value() >= 0.5f ? 1.0f : -1.0f;
+}
 
-int MathHelper::RandomSignI() { return Random::value() >= 0.5f ? 1 : -1; }
+int MathHelper::RandomSignI() {
+    return Random::value() >= 0.5f ? 1 : -1;
+}
 
 Vec3 MathHelper::RandomVector() {
     const float s1 = Random::value(), m1 = Random::value();

@@ -5,7 +5,7 @@ namespace cf {
 
 // Sign and random-sign helpers of the shared toolbox.
 class MathHelper {
-public:
+  public:
     static int GetSign(int value);
     static float GetSign(float value);
     static float RandomSignF();

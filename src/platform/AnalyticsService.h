@@ -8,7 +8,7 @@ enum class ProgressionStatus { Start, Complete, Fail };
 
 // The analytics SDK the publisher layer reports to.
 class AnalyticsService {
-public:
+  public:
     virtual ~AnalyticsService() = default;
     virtual void Initialize() = 0;
     virtual void ProgressionEvent(ProgressionStatus status, const std::string& progression) = 0;

@@ -7,7 +7,7 @@ namespace cf {
 
 // One-shot clips at a point; clips are files under assets/audio/.
 class AudioService {
-public:
+  public:
     virtual ~AudioService() = default;
     virtual void PlayClipAtPoint(const std::string& clip, const Vec3& position, float volume) = 0;
 };

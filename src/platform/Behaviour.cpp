@@ -1,11 +1,27 @@
 #include "platform/Behaviour.h"
 
+#include <charconv>
+
 #include "platform/Engine.h"
 
 namespace cf {
 
+namespace {
+// A float delay stands for the decimal the caller wrote, but 5.3f is 5.3000002: read back as
+// that decimal, the call is not a frame late when the clock lands on the delay exactly.
+double WrittenSeconds(float seconds) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, seconds);
+    double value = seconds;
+    if (written.ec == std::errc{})
+        std::from_chars(text, written.ptr, value);
+    return value;
+}
+}  // namespace
+
 void Behaviour::SetEnabled(bool value) {
-    if (enabled_ == value) return;
+    if (enabled_ == value)
+        return;
     enabled_ = value;
     gameObject().scene().OnBehaviourEnabledChanged(*this, value);
 }
@@ -15,13 +31,17 @@ RoutineHandle Behaviour::StartCoroutine(Routine routine) {
     return e.routines.Start(*this, std::move(routine), e.time.frame);
 }
 
-void Behaviour::StopCoroutine(const RoutineHandle& handle) { Engine::Current().routines.Stop(handle); }
+void Behaviour::StopCoroutine(const RoutineHandle& handle) {
+    Engine::Current().routines.Stop(handle);
+}
 
-void Behaviour::StopAllCoroutines() { Engine::Current().routines.StopAll(*this); }
+void Behaviour::StopAllCoroutines() {
+    Engine::Current().routines.StopAll(*this);
+}
 
 void Behaviour::Invoke(const std::string& methodName, float seconds) {
     Engine& e = Engine::Current();
-    e.routines.Invoke(*this, methodName, e.time.clock + static_cast<double>(seconds), e.time.frame);
+    e.routines.Invoke(*this, methodName, e.time.clock + WrittenSeconds(seconds), e.time.frame);
 }
 
 void Behaviour::CancelInvoke(const std::string& methodName) {
@@ -34,13 +54,26 @@ bool Behaviour::IsInvoking(const std::string& methodName) const {
 
 bool Behaviour::CallMethod(const std::string& methodName) {
     auto it = methods_.find(methodName);
-    if (it == methods_.end()) return false;
+    if (it == methods_.end())
+        return false;
     it->second();
     return true;
 }
 
+bool Behaviour::CallMethod(const std::string& methodName, const std::string& argument) {
+    if (argument.empty())
+        return CallMethod(methodName);
+    auto it = argMethods_.find(methodName);
+    return it != argMethods_.end() && it->second(argument);
+}
+
 void Behaviour::RegisterMethod(const std::string& name, std::function<void()> fn) {
     methods_[name] = std::move(fn);
+}
+
+void Behaviour::RegisterMethod(const std::string& name,
+                               std::function<bool(const std::string&)> fn) {
+    argMethods_[name] = std::move(fn);
 }
 
 }  // namespace cf

@@ -13,7 +13,7 @@ class Collider;
 // A script component with the lifecycle calls of the frame loop, timed routines and delayed
 // calls by method name.
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override = default;
 
     void SetEnabled(bool value) override;
@@ -39,23 +39,29 @@ public:
     void Invoke(const std::string& methodName, float seconds);
     void CancelInvoke(const std::string& methodName = "");
     bool IsInvoking(const std::string& methodName) const;
-    // Runs a registered method now; false when the name is not registered.
+    // Runs a registered method now; false when the name is not registered or the argument
+    // does not suit it (a method without argument takes none; one with takes exactly one).
     bool CallMethod(const std::string& methodName);
+    bool CallMethod(const std::string& methodName, const std::string& argument);
 
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }
 
-protected:
+  protected:
     Behaviour() = default;
     // Makes a method callable by name (delayed calls, HUD buttons, script commands).
     void RegisterMethod(const std::string& name, std::function<void()> fn);
+    // A method with one argument given as text; it returns false when the text does not parse.
+    void RegisterMethod(const std::string& name, std::function<bool(const std::string&)> fn);
 
-private:
+  private:
     friend class Scene;
     std::map<std::string, std::function<void()>> methods_;
+    std::map<std::string, std::function<bool(const std::string&)>> argMethods_;
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
+    bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it
 };
 
 }  // namespace cf

@@ -11,7 +11,7 @@ class ComponentType;
 
 // Anything attached to a scene object. Behaviours add the lifecycle calls.
 class Component : public Object {
-public:
+  public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
@@ -30,11 +30,11 @@ public:
 
     bool destroyRequested() const { return destroyRequested_; }
 
-protected:
+  protected:
     Component() = default;
     bool enabled_ = true;
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;

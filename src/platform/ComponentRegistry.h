@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -13,7 +14,7 @@ namespace cf {
 // Builds the field list of one component type; used inside T::Describe.
 template <class T>
 class Fields {
-public:
+  public:
     explicit Fields(ComponentType& type) : type_(type) {}
 
     // A field set from data (editor-set).
@@ -37,7 +38,7 @@ public:
     template <class B>
     Fields& Base();
 
-private:
+  private:
     template <class M>
     void Add(const std::string& name, M T::*member, const std::string& help, bool state) {
         FieldInfo f;
@@ -46,10 +47,13 @@ private:
         f.help = help;
         f.state = state;
         f.check = [](const Json& j, ValidateContext& c) { Codec<M>::Check(j, c); };
-        f.read = [member](Component& c, const Json& j, SpawnContext& ctx, const std::string& scope) {
+        f.read = [member](Component& c, const Json& j, SpawnContext& ctx,
+                          const std::string& scope) {
             Codec<M>::Read(j, static_cast<T&>(c).*member, ctx, scope);
         };
-        f.write = [member](const Component& c) { return Codec<M>::Write(static_cast<const T&>(c).*member); };
+        f.write = [member](const Component& c) {
+            return Codec<M>::Write(static_cast<const T&>(c).*member);
+        };
         type_.fields.push_back(std::move(f));
     }
     ComponentType& type_;
@@ -57,13 +61,16 @@ private:
 
 // Every component type the data may name.
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& Global();
 
     // T needs a default constructor and `static void Describe(Fields<T>&)`.
     template <class T>
     const ComponentType& Register(const std::string& name, const std::string& help) {
-        if (auto* existing = Find(std::type_index(typeid(T)))) return *existing;
+        if (auto* existing = Find(std::type_index(typeid(T))))
+            return *existing;
+        if (Find(name))
+            throw std::logic_error("two component types registered as " + name);
         auto t = std::make_unique<ComponentType>();
         t->name = name;
         t->help = help;
@@ -73,7 +80,8 @@ public:
         T::Describe(f);
         {
             T sample;
-            for (auto& field : t->fields) field.defaultValue = field.write(sample);
+            for (auto& field : t->fields)
+                field.defaultValue = field.write(sample);
         }
         auto& slot = byName_[name];
         slot = std::move(t);
@@ -86,7 +94,7 @@ public:
     const ComponentType* Find(std::type_index type) const;
     const std::vector<const ComponentType*>& all() const { return order_; }
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<ComponentType>> byName_;
     std::map<std::type_index, const ComponentType*> byType_;
     std::vector<const ComponentType*> order_;
@@ -96,10 +104,13 @@ template <class T>
 template <class B>
 Fields<T>& Fields<T>::Base() {
     const ComponentType* base = ComponentRegistry::Global().Find(std::type_index(typeid(B)));
-    if (!base) throw std::logic_error("base type registered after its derived type");
-    for (const auto& f : base->fields) type_.fields.push_back(f);
+    if (!base)
+        throw std::logic_error("base type registered after its derived type");
+    for (const auto& f : base->fields)
+        type_.fields.push_back(f);
     type_.bases.push_back(base->type);
-    for (const auto& b : base->bases) type_.bases.push_back(b);
+    for (const auto& b : base->bases)
+        type_.bases.push_back(b);
     return *this;
 }
 

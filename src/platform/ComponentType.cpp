@@ -6,12 +6,14 @@ namespace cf {
 
 const FieldInfo* ComponentType::Field(const std::string& fieldName) const {
     for (const auto& f : fields)
-        if (f.name == fieldName) return &f;
+        if (f.name == fieldName)
+            return &f;
     return nullptr;
 }
 
 bool ComponentType::IsA(const ComponentType& other) const {
-    if (other.type == type) return true;
+    if (other.type == type)
+        return true;
     return std::find(bases.begin(), bases.end(), other.type) != bases.end();
 }
 

@@ -14,7 +14,7 @@ class SpawnContext;
 
 // Collects the problems of one piece of data and the references it makes, for the validator.
 class ValidateContext {
-public:
+  public:
     virtual ~ValidateContext() = default;
     // subpath is appended to the JSON path of the field being checked ("" for the field itself).
     virtual void Error(const std::string& subpath, const std::string& message) = 0;
@@ -44,7 +44,7 @@ struct FieldInfo {
 };
 
 class ComponentType {
-public:
+  public:
     std::string name;
     std::string help;
     std::type_index type = typeid(void);

@@ -4,6 +4,8 @@
 
 namespace cf {
 
-void Debug::Log(const std::string& line) { Engine::Current().log.Write(line); }
+void Debug::Log(const std::string& line) {
+    Engine::Current().log.Write(line);
+}
 
 }  // namespace cf

@@ -5,7 +5,7 @@ namespace cf {
 
 // Game code's access to the debug log of the current engine.
 class Debug {
-public:
+  public:
     static void Log(const std::string& line);
 };
 

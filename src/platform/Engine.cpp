@@ -21,11 +21,14 @@ Engine::~Engine() {
 }
 
 Engine& Engine::Current() {
-    if (!g_current) throw std::logic_error("no engine is running");
+    if (!g_current)
+        throw std::logic_error("no engine is running");
     return *g_current;
 }
 
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() {
+    return g_current != nullptr;
+}
 
 // Frame order:
 //  1 clock, 2 input, 3 first activations, 4 physics (and contacts), 5 per-frame calls,
@@ -35,11 +38,13 @@ void Engine::Frame(double realFrameTime) {
     trace.SetFrame(time.frame);
     input.Sample();
     scene.RunStarts();
-    if (physicsStep && time.frameTime > 0) physicsStep(static_cast<float>(time.frameTime));
+    if (physicsStep && time.frameTime > 0)
+        physicsStep(static_cast<float>(time.frameTime));
     scene.RunUpdates();
     routines.Tick(time.clock, time.frame);
     scene.FlushDestroyed();
-    if (render) render();
+    if (render)
+        render();
 }
 
 void Engine::SetPaused(bool paused) {
@@ -53,9 +58,10 @@ void Engine::SetFocus(bool focused) {
 }
 
 std::uint32_t Engine::ClockSeed() const {
-    if (deterministic_) return seed_ ^ static_cast<std::uint32_t>(time.frame * 2654435761u);
-    return static_cast<std::uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count() / 1'000'000);
+    if (deterministic_)
+        return seed_ ^ static_cast<std::uint32_t>(time.frame * 2654435761u);
+    return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() /
+                                      1'000'000);
 }
 
 void Engine::SetDeterministic(std::uint32_t seed) {

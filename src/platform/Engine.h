@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -20,7 +21,7 @@ namespace cf {
 // Everything one running game owns, and the frame loop. One engine is current at a time; game
 // code reaches it through the static accessors (Time, Random, Debug, Instance lookups).
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -41,6 +42,8 @@ public:
     // Hooks the backends install.
     std::function<void(float)> physicsStep;
     std::function<void()> render;
+    // Text typed into the debug panel's field, when a panel is in the scene.
+    std::function<void(const std::string&)> debugPanelInput;
 
     Trace trace;
     Log log{trace};
@@ -55,7 +58,7 @@ public:
     TemplateLibrary templates;
     Scene scene{*this};
 
-private:
+  private:
     bool deterministic_ = false;
     std::uint32_t seed_ = 0;
     Engine* previous_ = nullptr;

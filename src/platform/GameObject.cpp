@@ -1,6 +1,8 @@
 #include "platform/GameObject.h"
 
 #include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 
 namespace cf {
@@ -11,20 +13,27 @@ GameObject::GameObject(Scene& scene, std::string objectName)
 GameObject::~GameObject() = default;
 
 void GameObject::SetActive(bool value) {
-    if (activeSelf_ == value) return;
+    if (activeSelf_ == value)
+        return;
     activeSelf_ = value;
+    // HUD elements showing and hiding is what a player sees; record it.
+    if (GetComponent<RectTransform>() && Engine::HasCurrent())
+        Engine::Current().trace.Emit("hud_visibility", {{"object", name}, {"active", value}});
     scene_.RefreshActive(*this);
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->owner_ = this;
-    if (!raw->type_) raw->type_ = ComponentRegistry::Global().Find(std::type_index(typeid(*raw)));
+    if (!raw->type_)
+        raw->type_ = ComponentRegistry::Global().Find(std::type_index(typeid(*raw)));
     components_.push_back(std::move(component));
     scene_.OnComponentAttached(*this, *raw);
     return raw;
 }
 
-void GameObject::OnParentChanged() { scene_.RefreshActive(*this); }
+void GameObject::OnParentChanged() {
+    scene_.RefreshActive(*this);
+}
 
 }  // namespace cf

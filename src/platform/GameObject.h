@@ -13,7 +13,7 @@ class Scene;
 
 // A scene object: name, tag, layer, active flag, transform and components.
 class GameObject : public Object {
-public:
+  public:
     GameObject(Scene& scene, std::string objectName);
     ~GameObject() override;
 
@@ -34,23 +34,28 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested())
+                return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested())
+                out.push_back(t);
         return out;
     }
     // Depth first, this object first; inactive objects only with includeInactive.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (auto* t = GetComponent<T>()) return t;
+        if (!includeInactive && !activeInHierarchy_)
+            return nullptr;
+        if (auto* t = GetComponent<T>())
+            return t;
         for (Transform* c : transform_.children())
-            if (auto* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = c->gameObject().GetComponentInChildren<T>(includeInactive))
+                return t;
         return nullptr;
     }
     template <class T>
@@ -73,12 +78,14 @@ public:
     // Called by Transform after a re-parent, to refresh the active state under the new parent.
     void OnParentChanged();
 
-private:
+  private:
     friend class Scene;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
-        if (!includeInactive && !activeInHierarchy_) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        if (!includeInactive && !activeInHierarchy_)
+            return;
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
         for (Transform* c : transform_.children())
             c->gameObject().CollectInChildren(out, includeInactive);
     }

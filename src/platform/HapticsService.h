@@ -8,7 +8,7 @@ const char* HapticTypeName(HapticTypes t);
 
 // Plays one haptic pattern; a backend without a device only records it.
 class HapticsService {
-public:
+  public:
     virtual ~HapticsService() = default;
     virtual void Play(HapticTypes type) = 0;
 };

@@ -4,9 +4,15 @@
 
 namespace cf {
 
-void Input::FeedPress(const Vec2& p) { pending_.push_back({Kind::Press, p}); }
-void Input::FeedMove(const Vec2& p) { pending_.push_back({Kind::Move, p}); }
-void Input::FeedRelease(const Vec2& p) { pending_.push_back({Kind::Release, p}); }
+void Input::FeedPress(const Vec2& p) {
+    pending_.push_back({Kind::Press, p});
+}
+void Input::FeedMove(const Vec2& p) {
+    pending_.push_back({Kind::Move, p});
+}
+void Input::FeedRelease(const Vec2& p) {
+    pending_.push_back({Kind::Release, p});
+}
 
 void Input::Sample() {
     pressed_ = released_ = false;
@@ -27,9 +33,17 @@ void Input::Sample() {
     held_ = down_ || pressedInFrame;
 }
 
-bool Input::GetMouseButtonDown(int b) { return b == 0 && Engine::Current().input.pressed_; }
-bool Input::GetMouseButton(int b) { return b == 0 && Engine::Current().input.held_; }
-bool Input::GetMouseButtonUp(int b) { return b == 0 && Engine::Current().input.released_; }
-Vec3 Input::mousePosition() { return Engine::Current().input.position(); }
+bool Input::GetMouseButtonDown(int b) {
+    return b == 0 && Engine::Current().input.pressed_;
+}
+bool Input::GetMouseButton(int b) {
+    return b == 0 && Engine::Current().input.held_;
+}
+bool Input::GetMouseButtonUp(int b) {
+    return b == 0 && Engine::Current().input.released_;
+}
+Vec3 Input::mousePosition() {
+    return Engine::Current().input.position();
+}
 
 }  // namespace cf

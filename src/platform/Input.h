@@ -8,7 +8,7 @@ namespace cf {
 // The primary pointer: pressed, held and released in the frame, position in pixels with the
 // origin bottom-left. Backends feed events; the engine samples them once per frame.
 class Input {
-public:
+  public:
     void FeedPress(const Vec2& pixels);
     void FeedMove(const Vec2& pixels);
     void FeedRelease(const Vec2& pixels);
@@ -25,7 +25,7 @@ public:
     static bool GetMouseButtonUp(int button);
     static Vec3 mousePosition();
 
-private:
+  private:
     enum class Kind { Press, Move, Release };
     struct Event {
         Kind kind;

@@ -8,13 +8,14 @@ namespace cf {
 // the first behaviour of that type in the scene, which is then cached. Nothing enters itself.
 template <class T>
 class Instance {
-public:
+  public:
     static T* Get() {
-        if (!cache_ && Engine::HasCurrent()) cache_ = Engine::Current().scene.FindFirst<T>();
+        if (!cache_ && Engine::HasCurrent())
+            cache_ = Engine::Current().scene.FindFirst<T>();
         return cache_.get();
     }
 
-private:
+  private:
     static inline Ref<T> cache_;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // Records to and from JSON: a record lists its public fields in declaration order, base record
 // first, with a member template `void Fields(V& v)` that calls v("name", member) for each.
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@
 namespace cf {
 
 class JsonRecord {
-public:
+  public:
     template <class T>
     static std::string ToJson(T& record, bool pretty = false) {
         nlohmann::ordered_json j = nlohmann::ordered_json::object();
@@ -26,11 +28,13 @@ public:
         T record{};
         try {
             auto j = nlohmann::ordered_json::parse(text);
-            if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
+            if (!j.is_object())
+                throw std::runtime_error("the text is not a JSON object");
             Reader r{j};
             record.Fields(r);
         } catch (const std::exception& e) {
-            if (error) *error = e.what();
+            if (error)
+                *error = e.what();
             return std::nullopt;
         }
         return record;
@@ -48,12 +52,14 @@ public:
         template <class M>
         void operator()(const char* key, M& member) {
             auto it = j.find(key);
-            if (it == j.end()) return;
+            if (it == j.end())
+                return;
             bool ok = true;
             if constexpr (std::is_same_v<M, bool>) {
                 ok = it->is_boolean();
             } else if constexpr (std::is_integral_v<M>) {
-                ok = it->is_number_integer();
+                // get<M> would wrap a number that does not fit the field.
+                ok = it->is_number_integer() && FitsInteger<M>(*it);
             } else if constexpr (std::is_floating_point_v<M>) {
                 ok = it->is_number();
             }
@@ -64,7 +70,18 @@ public:
                     ok = false;
                 }
             }
-            if (!ok) throw std::runtime_error(std::string("field \"") + key + "\" has the wrong type");
+            if (!ok)
+                throw std::runtime_error(std::string("field \"") + key + "\" has the wrong type");
+        }
+        template <class M>
+        static bool FitsInteger(const nlohmann::ordered_json& v) {
+            using L = std::numeric_limits<M>;
+            if (v.is_number_unsigned())
+                return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max());
+            const std::int64_t n = v.get<std::int64_t>();
+            if (n < 0)
+                return L::is_signed && n >= static_cast<std::int64_t>(L::min());
+            return static_cast<std::uint64_t>(n) <= static_cast<std::uint64_t>(L::max());
         }
     };
 };

@@ -8,7 +8,7 @@ class Trace;
 
 // The debug log: plain lines without level or prefix, to standard output and to the trace.
 class Log {
-public:
+  public:
     explicit Log(Trace& trace) : trace_(trace) {}
     void Write(const std::string& line);
     void SetEcho(bool toStdout) { echo_ = toStdout; }
@@ -16,7 +16,7 @@ public:
     const std::vector<std::string>& history() const { return history_; }
     void ClearHistory() { history_.clear(); }
 
-private:
+  private:
     Trace& trace_;
     bool echo_ = true;
     std::vector<std::string> history_;

@@ -10,13 +10,17 @@ Quat AxisAngle(float degrees, const Vec3& axis) {
 }
 float Wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
-    if (r < 0) r += 360.0f;
-    if (r >= 360.0f) r -= 360.0f;
+    if (r < 0)
+        r += 360.0f;
+    if (r >= 360.0f)
+        r -= 360.0f;
     return r;
 }
 }  // namespace
 
-Quat Identity() { return Quat(1, 0, 0, 0); }
+Quat Identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 Quat Euler(const Vec3& d) {
     const Quat qx = AxisAngle(d.x, Vec3(1, 0, 0));
@@ -28,15 +32,17 @@ Quat Euler(const Vec3& d) {
 Vec3 EulerAngles(const Quat& qIn) {
     const Quat q = glm::normalize(qIn);
     const glm::mat3 m = glm::mat3_cast(q);
-    // R = Y * X * Z; m[col][row]. Row 1, column 2 is -sin(x).
+    // R = Y * X * Z; m[col][row]. Row 1, column 2 is -sin(x); column 2's x and z give cos(x).
     const float sx = -m[2][1];
-    float x, y, z;
-    if (std::fabs(sx) < 0.9999f) {
-        x = std::asin(sx);
+    const float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+    // atan2 keeps x exact close to +-90, where asin and a coarse gimbal cut lose most of a degree.
+    const float x = std::atan2(sx, cx);
+    float y, z;
+    if (cx > 5e-4f) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
-        x = sx > 0 ? 1.5707964f : -1.5707964f;
+        // Straight up or down: only y - z (or y + z) is defined, so all of it goes to y.
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
@@ -45,13 +51,15 @@ Vec3 EulerAngles(const Quat& qIn) {
 
 Quat LookRotation(const Vec3& dir, const Vec3& up) {
     const float len = glm::length(dir);
-    if (len < 1e-6f) return Identity();
+    if (len < 1e-6f)
+        return Identity();
     const Vec3 f = dir / len;
     Vec3 r = glm::cross(up, f);
     if (glm::length(r) < 1e-6f) {
         // Looking straight up or down: any right vector perpendicular to f will do.
         r = glm::cross(Vec3(0, 0, f.y > 0 ? -1.0f : 1.0f), f);
-        if (glm::length(r) < 1e-6f) r = Vec3(1, 0, 0);
+        if (glm::length(r) < 1e-6f)
+            r = Vec3(1, 0, 0);
     }
     r = glm::normalize(r);
     const Vec3 u = glm::cross(f, r);
@@ -63,14 +71,21 @@ Quat LookRotation(const Vec3& dir, const Vec3& up) {
 }
 
 Quat Nlerp(const Quat& a, Quat b, float t) {
-    if (glm::dot(a, b) < 0) b = -b;
+    if (glm::dot(a, b) < 0)
+        b = -b;
     const Quat r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
                  a.z + (b.z - a.z) * t);
     return glm::normalize(r);
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-float SqrMagnitude(const Vec3& v) { return glm::dot(v, v); }
+float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
+float SqrMagnitude(const Vec3& v) {
+    return glm::dot(v, v);
+}
 
 }  // namespace cf::math

@@ -9,7 +9,9 @@ inline constexpr float kRad2Deg = 57.29577951308232f;
 
 // Euler angles in degrees, applied z first, then x, then y (R = Y * X * Z).
 Quat Euler(const Vec3& degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+    return Euler(Vec3(x, y, z));
+}
 // The inverse of Euler, each angle in [0, 360).
 Vec3 EulerAngles(const Quat& q);
 // Rotation whose +z faces along dir with world up as up; identity for a zero dir.

@@ -6,7 +6,7 @@ namespace cf {
 // Base of everything a weak reference can point at. The token dies with the object, so a
 // reference taken before a destruction reads as absent afterwards.
 class Object {
-public:
+  public:
     Object() : alive_(std::make_shared<char>(1)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -14,7 +14,7 @@ public:
 
     std::weak_ptr<char> LifeToken() const { return alive_; }
 
-private:
+  private:
     std::shared_ptr<char> alive_;
 };
 

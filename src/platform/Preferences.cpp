@@ -4,20 +4,27 @@
 
 namespace cf {
 
-std::string Preferences::FilePath() const { return storage_.dataFolder() + "/prefs.json"; }
+std::string Preferences::FilePath() const {
+    return storage_.dataFolder() + "/prefs.json";
+}
 
 void Preferences::EnsureLoaded() {
-    if (loaded_) return;
+    if (loaded_)
+        return;
     loaded_ = true;
     const std::string path = FilePath();
-    if (!storage_.Exists(path)) return;
+    if (!storage_.Exists(path))
+        return;
     auto text = storage_.ReadText(path);
-    if (!text) return;
+    if (!text)
+        return;
     try {
         auto j = nlohmann::ordered_json::parse(*text);
-        if (!j.is_object()) throw std::runtime_error("not a JSON object");
+        if (!j.is_object())
+            throw std::runtime_error("not a JSON object");
         for (auto& [k, v] : j.items())
-            if (v.is_string() || v.is_number_integer()) values_[k] = v;
+            if (v.is_string() || v.is_number_integer())
+                values_[k] = v;
     } catch (const std::exception& e) {
         storage_.MoveAside(path, e.what());
         values_ = nlohmann::ordered_json::object();
@@ -53,7 +60,8 @@ bool Preferences::HasKey(const std::string& key) {
 
 bool Preferences::Save() {
     EnsureLoaded();
-    if (!storage_.CreateFolder(storage_.dataFolder())) return false;
+    if (!storage_.CreateFolder(storage_.dataFolder()))
+        return false;
     return storage_.WriteText(FilePath(), values_.dump());
 }
 

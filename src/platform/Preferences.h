@@ -8,7 +8,7 @@ class Storage;
 
 // String and integer values by key, kept in one JSON file of the data folder.
 class Preferences {
-public:
+  public:
     explicit Preferences(Storage& storage) : storage_(storage) {}
 
     void SetString(const std::string& key, const std::string& value);
@@ -20,7 +20,7 @@ public:
 
     std::string FilePath() const;
 
-private:
+  private:
     void EnsureLoaded();
     Storage& storage_;
     nlohmann::ordered_json values_ = nlohmann::ordered_json::object();

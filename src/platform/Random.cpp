@@ -10,16 +10,25 @@ float Random::NextValue() {
     return static_cast<float>(bits) / static_cast<float>(0xFFFFFF);
 }
 
-float Random::NextRange(float min, float max) { return min + (max - min) * NextValue(); }
+float Random::NextRange(float min, float max) {
+    return min + (max - min) * NextValue();
+}
 
 int Random::NextRange(int min, int max) {
-    if (max <= min) return min;
+    if (max <= min)
+        return min;
     std::uniform_int_distribution<long long> d(min, static_cast<long long>(max) - 1);
     return static_cast<int>(d(gen_));
 }
 
-float Random::value() { return Engine::Current().random.NextValue(); }
-float Random::Range(float min, float max) { return Engine::Current().random.NextRange(min, max); }
-int Random::Range(int min, int max) { return Engine::Current().random.NextRange(min, max); }
+float Random::value() {
+    return Engine::Current().random.NextValue();
+}
+float Random::Range(float min, float max) {
+    return Engine::Current().random.NextRange(min, max);
+}
+int Random::Range(int min, int max) {
+    return Engine::Current().random.NextRange(min, max);
+}
 
 }  // namespace cf

@@ -6,11 +6,11 @@ namespace cf {
 
 // The game's one shared random source; seedable so that headless runs repeat exactly.
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed = 1) : gen_(seed) {}
     void Seed(std::uint32_t seed) { gen_.seed(seed); }
 
-    float NextValue();                    // uniform in [0, 1]
+    float NextValue();                      // uniform in [0, 1]
     float NextRange(float min, float max);  // uniform in [min, max]
     int NextRange(int min, int max);        // uniform in [min, max); min when max <= min
 
@@ -19,7 +19,7 @@ public:
     static float Range(float min, float max);
     static int Range(int min, int max);
 
-private:
+  private:
     std::mt19937 gen_;
 };
 

@@ -26,7 +26,7 @@ struct RoutineState {
 
 // The return type of a timed routine: a coroutine of a behaviour that co_awaits the waits below.
 class Routine {
-public:
+  public:
     struct promise_type {
         std::shared_ptr<RoutineState> state = std::make_shared<RoutineState>();
         Routine get_return_object() {
@@ -43,7 +43,8 @@ public:
     Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
     Routine& operator=(Routine&&) = delete;
     ~Routine() {
-        if (h_) h_.destroy();
+        if (h_)
+            h_.destroy();
     }
     Handle Release() {
         Handle h = h_;
@@ -51,14 +52,14 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle h_;
 };
 
 // A handle of one started routine. Empty before the first start; stopping an ended routine does
 // nothing; co_await on a handle waits until that routine ends.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::shared_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool IsEmpty() const { return state_ == nullptr; }
@@ -73,7 +74,7 @@ public:
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::shared_ptr<RoutineState> state_;
 };
 

@@ -11,7 +11,7 @@ namespace cf {
 namespace {
 // Floating sums of frame times land a hair short of a round delay; do not lose a frame to that.
 constexpr double kClockEpsilon = 1e-7;
-}
+}  // namespace
 
 RoutineScheduler::~RoutineScheduler() {
     for (auto& e : entries_)
@@ -45,7 +45,8 @@ void RoutineScheduler::Finish(RoutineState& s) {
 
 void RoutineScheduler::Resume(Entry& e) {
     RoutineState& s = *e.routine;
-    if (s.done || !s.handle) return;
+    if (s.done || !s.handle)
+        return;
     s.wait = RoutineState::Wait::None;
     s.until = nullptr;
     s.other.reset();
@@ -63,7 +64,8 @@ void RoutineScheduler::Resume(Entry& e) {
         s.error = nullptr;
         s.done = true;
     }
-    if (s.handle && s.handle.done()) s.done = true;
+    if (s.handle && s.handle.done())
+        s.done = true;
     if (s.done) {
         e.cancelled = true;
         Finish(s);
@@ -71,21 +73,25 @@ void RoutineScheduler::Resume(Entry& e) {
 }
 
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
-    if (!handle.state() || handle.state()->done) return;
+    if (!handle.state() || handle.state()->done)
+        return;
     for (auto& e : entries_)
-        if (e->routine == handle.state()) e->cancelled = true;
+        if (e->routine == handle.state())
+            e->cancelled = true;
     Finish(*handle.state());
 }
 
 void RoutineScheduler::StopAll(const Behaviour& owner) {
     for (auto& e : entries_) {
-        if (e->owner != &owner || !e->routine || e->cancelled) continue;
+        if (e->owner != &owner || !e->routine || e->cancelled)
+            continue;
         e->cancelled = true;
         Finish(*e->routine);
     }
 }
 
-void RoutineScheduler::Invoke(Behaviour& owner, std::string method, double dueAt, std::uint64_t frame) {
+void RoutineScheduler::Invoke(Behaviour& owner, std::string method, double dueAt,
+                              std::uint64_t frame) {
     auto e = std::make_shared<Entry>();
     e->owner = &owner;
     e->ownerToken = owner.LifeToken();
@@ -97,33 +103,43 @@ void RoutineScheduler::Invoke(Behaviour& owner, std::string method, double dueAt
 
 void RoutineScheduler::CancelInvoke(const Behaviour& owner, const std::string& method) {
     for (auto& e : entries_)
-        if (e->owner == &owner && !e->routine && (method.empty() || e->method == method)) e->cancelled = true;
+        if (e->owner == &owner && !e->routine && (method.empty() || e->method == method))
+            e->cancelled = true;
 }
 
 bool RoutineScheduler::IsInvoking(const Behaviour& owner, const std::string& method) const {
     for (const auto& e : entries_)
-        if (e->owner == &owner && !e->routine && !e->cancelled && e->method == method) return true;
+        if (e->owner == &owner && !e->routine && !e->cancelled && e->method == method)
+            return true;
     return false;
 }
 
 void RoutineScheduler::Forget(const Behaviour& owner) {
     for (auto& e : entries_) {
-        if (e->owner != &owner) continue;
+        if (e->owner != &owner)
+            continue;
         e->cancelled = true;
-        if (e->routine) Finish(*e->routine);
+        if (e->routine)
+            Finish(*e->routine);
     }
 }
 
 bool RoutineScheduler::Due(const Entry& e, double clock, std::uint64_t frame) const {
-    if (!e.routine) return frame > e.startFrame && clock + kClockEpsilon >= e.dueAt;
+    if (!e.routine)
+        return frame > e.startFrame && clock + kClockEpsilon >= e.dueAt;
     const RoutineState& s = *e.routine;
-    if (frame <= s.waitFrame) return false;
+    if (frame <= s.waitFrame)
+        return false;
     switch (s.wait) {
         case RoutineState::Wait::None:
-        case RoutineState::Wait::Frame: return true;
-        case RoutineState::Wait::Seconds: return clock + kClockEpsilon >= s.resumeAt;
-        case RoutineState::Wait::Until: return !s.until || s.until();
-        case RoutineState::Wait::Routine: return !s.other || s.other->done;
+        case RoutineState::Wait::Frame:
+            return true;
+        case RoutineState::Wait::Seconds:
+            return clock + kClockEpsilon >= s.resumeAt;
+        case RoutineState::Wait::Until:
+            return !s.until || s.until();
+        case RoutineState::Wait::Routine:
+            return !s.other || s.other->done;
     }
     return true;
 }
@@ -132,13 +148,16 @@ void RoutineScheduler::Tick(double clock, std::uint64_t frame) {
     const size_t n = entries_.size();
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
         std::shared_ptr<Entry> e = entries_[i];
-        if (e->cancelled) continue;
+        if (e->cancelled)
+            continue;
         if (e->ownerToken.expired()) {
             e->cancelled = true;
-            if (e->routine) Finish(*e->routine);
+            if (e->routine)
+                Finish(*e->routine);
             continue;
         }
-        if (!Due(*e, clock, frame)) continue;
+        if (!Due(*e, clock, frame))
+            continue;
         if (e->routine) {
             Resume(*e);
         } else {

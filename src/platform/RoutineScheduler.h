@@ -13,7 +13,7 @@ class Log;
 
 // Runs routines and delayed calls in the order they were started.
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(Log& log) : log_(log) {}
     ~RoutineScheduler();
 
@@ -32,7 +32,7 @@ public:
     void Tick(double clock, std::uint64_t frame);
     std::size_t ActiveCount() const;
 
-private:
+  private:
     struct Entry {
         Behaviour* owner = nullptr;
         std::weak_ptr<char> ownerToken;

@@ -10,11 +10,14 @@
 
 namespace cf {
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 void Scene::Clear() {
     // Shutdown: no callbacks; routines die with their owners.
-    for (Behaviour* b : behaviours_) engine_.routines.Forget(*b);
+    for (Behaviour* b : behaviours_)
+        engine_.routines.Forget(*b);
     behaviours_.clear();
     startQueue_.clear();
     destroyQueue_.clear();
@@ -26,7 +29,8 @@ GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
     auto o = std::make_unique<GameObject>(*this, name);
     GameObject* raw = o.get();
     objects_.push_back(std::move(o));
-    if (parent) raw->transform().SetParent(parent, false);
+    if (parent)
+        raw->transform().SetParent(parent, false);
     MakeLive(*raw);
     return raw;
 }
@@ -45,14 +49,17 @@ struct Scene::Built : SpawnContext {
     std::vector<GameObject*> roots;
 
     GameObject* ResolveObject(const std::string& scope, const std::string& ref) override {
-        if (ref.empty()) return nullptr;
+        if (ref.empty())
+            return nullptr;
         if (ref[0] == '#') {
             auto it = byId.find(ref.substr(1));
             return it == byId.end() ? nullptr : it->second;
         }
         std::string full;
-        if (ref == ".") full = scope;
-        else full = scope.empty() ? ref : scope + "/" + ref;
+        if (ref == ".")
+            full = scope;
+        else
+            full = scope.empty() ? ref : scope + "/" + ref;
         auto it = byPath.find(full);
         return it == byPath.end() ? nullptr : it->second;
     }
@@ -61,19 +68,22 @@ struct Scene::Built : SpawnContext {
     }
 };
 
-GameObject* Scene::Build(const ObjectDesc& d, Transform* parent, const std::string& path, Built& b) {
+GameObject* Scene::Build(const ObjectDesc& d, Transform* parent, const std::string& path,
+                         Built& b) {
     auto o = std::make_unique<GameObject>(*this, d.name);
     GameObject* raw = o.get();
     objects_.push_back(std::move(o));
     raw->tag = d.tag;
     raw->layer = d.layer;
     raw->activeSelf_ = d.active;
-    if (parent) raw->transform().SetParent(parent, false);
+    if (parent)
+        raw->transform().SetParent(parent, false);
     raw->transform().localPosition = d.position;
     raw->transform().localRotation = math::Euler(d.rotation);
     raw->transform().localScale = d.scale;
     b.byPath.emplace(path, raw);
-    if (!d.id.empty()) b.byId.emplace(d.id, raw);
+    if (!d.id.empty())
+        b.byId.emplace(d.id, raw);
     for (const auto& cd : d.components) {
         auto c = cd.type->create();
         c->type_ = cd.type;
@@ -89,13 +99,15 @@ void Scene::ApplyFields(Built& b) {
     for (const auto& p : b.pending) {
         for (const auto& [key, value] : p.desc->fields.items()) {
             const FieldInfo* f = p.desc->type->Field(key);
-            if (f && f->read) f->read(*p.component, value, b, p.desc->scope);
+            if (f && f->read)
+                f->read(*p.component, value, b, p.desc->scope);
         }
     }
 }
 
 GameObject* Scene::Spawn(const Template& t, Transform* parent) {
-    if (t.roots.empty()) return nullptr;
+    if (t.roots.empty())
+        return nullptr;
     Built b;
     b.scene = this;
     GameObject* root = Build(t.root(), parent, "", b);
@@ -104,8 +116,10 @@ GameObject* Scene::Spawn(const Template& t, Transform* parent) {
     return root;
 }
 
-GameObject* Scene::Spawn(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
-    if (t.roots.empty()) return nullptr;
+GameObject* Scene::Spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                         Transform* parent) {
+    if (t.roots.empty())
+        return nullptr;
     Built b;
     b.scene = this;
     GameObject* root = Build(t.root(), parent, "", b);
@@ -120,16 +134,19 @@ std::vector<GameObject*> Scene::SpawnAll(const Template& t) {
     Built b;
     b.scene = this;
     std::vector<GameObject*> roots;
-    for (const auto& r : t.roots) roots.push_back(Build(r, nullptr, r.name, b));
+    for (const auto& r : t.roots)
+        roots.push_back(Build(r, nullptr, r.name, b));
     ApplyFields(b);
-    for (GameObject* r : roots) MakeLive(*r);
+    for (GameObject* r : roots)
+        MakeLive(*r);
     return roots;
 }
 
 void Scene::MakeLive(GameObject& root) {
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         o.live_ = true;
-        for (Transform* c : o.transform().children()) mark(c->gameObject());
+        for (Transform* c : o.transform().children())
+            mark(c->gameObject());
     };
     mark(root);
     RefreshActive(root);
@@ -142,7 +159,9 @@ void Scene::ActivateBehaviour(Behaviour& b) {
         b.awoken_ = true;
         b.Awake();
     }
-    if (b.enabled_ && !b.destroyRequested() && b.gameObject().activeInHierarchy_) {
+    if (b.enabled_ && !b.destroyRequested() && b.gameObject().activeInHierarchy_ &&
+        !b.onEnableCalled_) {
+        b.onEnableCalled_ = true;
         b.OnEnable();
         if (!b.started_ && !b.startQueued_) {
             b.startQueued_ = true;
@@ -151,42 +170,59 @@ void Scene::ActivateBehaviour(Behaviour& b) {
     }
 }
 
+// OnDisable only answers an OnEnable: one disabled or deactivated during its Awake had none.
+void Scene::DisableBehaviour(Behaviour& b) {
+    if (!b.onEnableCalled_)
+        return;
+    b.onEnableCalled_ = false;
+    b.OnDisable();
+}
+
 void Scene::RefreshActive(GameObject& o) {
-    if (!o.live_) return;
+    if (!o.live_)
+        return;
     const Transform* p = o.transform().parent();
-    const bool should = o.activeSelf_ && !o.destroyRequested_ &&
-                        (!p || p->gameObject().activeInHierarchy_);
+    const bool should =
+        o.activeSelf_ && !o.destroyRequested_ && (!p || p->gameObject().activeInHierarchy_);
     if (should != o.activeInHierarchy_) {
         o.activeInHierarchy_ = should;
         // Snapshot: handlers may add components.
         std::vector<Component*> comps;
-        for (auto& c : o.components_) comps.push_back(c.get());
+        for (auto& c : o.components_)
+            comps.push_back(c.get());
         for (Component* c : comps) {
             auto* b = dynamic_cast<Behaviour*>(c);
-            if (!b || b->destroyRequested()) continue;
+            if (!b || b->destroyRequested())
+                continue;
             if (should) {
-                if (o.activeInHierarchy_) ActivateBehaviour(*b);
+                if (o.activeInHierarchy_)
+                    ActivateBehaviour(*b);
             } else {
-                if (b->enabled_ && b->awoken_) b->OnDisable();
+                DisableBehaviour(*b);
                 engine_.routines.StopAll(*b);
             }
         }
     }
     const std::vector<Transform*> children = o.transform().children();
-    for (Transform* c : children) RefreshActive(c->gameObject());
+    for (Transform* c : children)
+        RefreshActive(c->gameObject());
 }
 
 void Scene::OnBehaviourEnabledChanged(Behaviour& b, bool enabled) {
     GameObject& o = b.gameObject();
-    if (!o.live_ || !o.activeInHierarchy_ || !b.awoken_) return;
-    if (enabled) ActivateBehaviour(b);
-    else b.OnDisable();
+    if (!o.live_ || !o.activeInHierarchy_ || !b.awoken_)
+        return;
+    if (enabled)
+        ActivateBehaviour(b);
+    else
+        DisableBehaviour(b);
 }
 
 void Scene::OnComponentAttached(GameObject& o, Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         behaviours_.push_back(b);
-        if (o.live_ && o.activeInHierarchy_) ActivateBehaviour(*b);
+        if (o.live_ && o.activeInHierarchy_)
+            ActivateBehaviour(*b);
     }
 }
 
@@ -196,9 +232,11 @@ void Scene::RunStarts() {
     // Behaviours that become active during a Start get theirs in the same pass.
     for (size_t i = 0; i < startQueue_.size(); ++i) {
         Behaviour* b = startQueue_[i].get();
-        if (!b) continue;
+        if (!b)
+            continue;
         b->startQueued_ = false;
-        if (b->started_ || !b->isActiveAndEnabled()) continue;
+        if (b->started_ || !b->isActiveAndEnabled())
+            continue;
         b->started_ = true;
         b->Start();
     }
@@ -209,23 +247,27 @@ void Scene::RunUpdates() {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b || !b->started_ || !b->isActiveAndEnabled()) continue;
+        if (!b || !b->started_ || !b->isActiveAndEnabled())
+            continue;
         b->Update();
     }
 }
 
 void Scene::Destroy(GameObject* o) {
-    if (!o || o->destroyRequested_) return;
+    if (!o || o->destroyRequested_)
+        return;
     destroyQueue_.emplace_back(o);
 }
 
 void Scene::Destroy(Component* c) {
-    if (!c || c->destroyRequested_) return;
+    if (!c || c->destroyRequested_)
+        return;
     componentDestroyQueue_.emplace_back(c);
 }
 
 void Scene::DestroyImmediate(GameObject* o) {
-    if (!o || o->destroyRequested_) return;
+    if (!o || o->destroyRequested_)
+        return;
     // Memory is released with the frame's other destructions, so loops over the scene stay valid.
     DestroyNow(*o);
 }
@@ -233,19 +275,26 @@ void Scene::DestroyImmediate(GameObject* o) {
 void Scene::DestroyNow(GameObject& root) {
     std::vector<GameObject*> subtree;
     std::function<void(GameObject&)> collect = [&](GameObject& o) {
-        if (o.destroyRequested_) return;
+        if (o.destroyRequested_)
+            return;
         subtree.push_back(&o);
-        for (Transform* c : o.transform().children()) collect(c->gameObject());
+        for (Transform* c : o.transform().children())
+            collect(c->gameObject());
     };
     collect(root);
     for (GameObject* o : subtree) {
-        const bool wasActive = o->activeInHierarchy_;
         o->destroyRequested_ = true;
-        for (auto& c : o->components_) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!b || b->destroyRequested_) continue;
-            if (wasActive && b->enabled_ && b->awoken_) b->OnDisable();
-            if (b->awoken_) b->OnDestroy();
+        // Snapshot: handlers may add components.
+        std::vector<Behaviour*> behaviours;
+        for (auto& c : o->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+                behaviours.push_back(b);
+        for (Behaviour* b : behaviours) {
+            if (b->destroyRequested_)
+                continue;
+            DisableBehaviour(*b);
+            if (b->awoken_)
+                b->OnDestroy();
             b->destroyRequested_ = true;
             engine_.routines.Forget(*b);
         }
@@ -256,74 +305,91 @@ void Scene::DestroyNow(GameObject& root) {
 }
 
 void Scene::FlushDestroyed() {
-    for (size_t i = 0; i < componentDestroyQueue_.size(); ++i) {
-        Component* c = componentDestroyQueue_[i].get();
-        if (!c || c->destroyRequested_) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c)) {
-            if (b->gameObject().activeInHierarchy_ && b->enabled_ && b->awoken_) b->OnDisable();
-            if (b->awoken_) b->OnDestroy();
-            engine_.routines.Forget(*b);
+    // OnDestroy handlers may ask for more destruction, of objects or of components; those take
+    // effect in this pass too.
+    while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
+        std::vector<Ref<Component>> components;
+        components.swap(componentDestroyQueue_);
+        for (const auto& ref : components) {
+            Component* c = ref.get();
+            if (!c || c->destroyRequested_)
+                continue;
+            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+                DisableBehaviour(*b);
+                if (b->awoken_)
+                    b->OnDestroy();
+                engine_.routines.Forget(*b);
+            }
+            c->destroyRequested_ = true;
+            needsCompact_ = true;
         }
-        c->destroyRequested_ = true;
-        needsCompact_ = true;
+        std::vector<Ref<GameObject>> objects;
+        objects.swap(destroyQueue_);
+        for (const auto& ref : objects) {
+            GameObject* o = ref.get();
+            if (o && !o->destroyRequested_)
+                DestroyNow(*o);
+        }
     }
-    componentDestroyQueue_.clear();
-    // OnDestroy handlers may ask for more destruction; those take effect in this pass too.
-    for (size_t i = 0; i < destroyQueue_.size(); ++i) {
-        GameObject* o = destroyQueue_[i].get();
-        if (o && !o->destroyRequested_) DestroyNow(*o);
-    }
-    destroyQueue_.clear();
     Compact();
 }
 
 void Scene::Compact() {
-    if (!needsCompact_) return;
+    if (!needsCompact_)
+        return;
     needsCompact_ = false;
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
-                                     [](Behaviour* b) {
-                                         return b->destroyRequested_ ||
-                                                b->gameObject().destroyRequested_;
-                                     }),
-                      behaviours_.end());
+    behaviours_.erase(
+        std::remove_if(
+            behaviours_.begin(), behaviours_.end(),
+            [](Behaviour* b) { return b->destroyRequested_ || b->gameObject().destroyRequested_; }),
+        behaviours_.end());
     for (auto& o : objects_) {
-        if (o->destroyRequested_) continue;
+        if (o->destroyRequested_)
+            continue;
         auto& cs = o->components_;
-        cs.erase(std::remove_if(cs.begin(), cs.end(),
-                                [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; }),
+        cs.erase(std::remove_if(
+                     cs.begin(), cs.end(),
+                     [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; }),
                  cs.end());
     }
     // Children go before parents so no transform points at a freed parent.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    auto keep = std::stable_partition(objects_.begin(), objects_.end(),
-                                      [](const std::unique_ptr<GameObject>& o) { return !o->destroyRequested_; });
-    for (auto it = keep; it != objects_.end(); ++it) doomed.push_back(std::move(*it));
+    auto keep = std::stable_partition(
+        objects_.begin(), objects_.end(),
+        [](const std::unique_ptr<GameObject>& o) { return !o->destroyRequested_; });
+    for (auto it = keep; it != objects_.end(); ++it)
+        doomed.push_back(std::move(*it));
     objects_.erase(keep, objects_.end());
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) it->reset();
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        it->reset();
 }
 
 void Scene::BroadcastPause(bool paused) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i)
-        if (behaviours_[i]->isActiveAndEnabled()) behaviours_[i]->OnApplicationPause(paused);
+        if (behaviours_[i]->isActiveAndEnabled())
+            behaviours_[i]->OnApplicationPause(paused);
 }
 
 void Scene::BroadcastFocus(bool focused) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i)
-        if (behaviours_[i]->isActiveAndEnabled()) behaviours_[i]->OnApplicationFocus(focused);
+        if (behaviours_[i]->isActiveAndEnabled())
+            behaviours_[i]->OnApplicationFocus(focused);
 }
 
 GameObject* Scene::FindObject(const std::string& name) const {
     for (const auto& o : objects_)
-        if (!o->destroyRequested_ && o->activeInHierarchy_ && o->name == name) return o.get();
+        if (!o->destroyRequested_ && o->activeInHierarchy_ && o->name == name)
+            return o.get();
     return nullptr;
 }
 
 std::vector<GameObject*> Scene::Roots() const {
     std::vector<GameObject*> out;
     for (const auto& o : objects_)
-        if (!o->destroyRequested_ && !o->transform().parent()) out.push_back(o.get());
+        if (!o->destroyRequested_ && !o->transform().parent())
+            out.push_back(o.get());
     return out;
 }
 

@@ -15,7 +15,7 @@ class Engine;
 
 // Resolves references while a spawn applies its fields.
 class SpawnContext {
-public:
+  public:
     virtual ~SpawnContext() = default;
     // An object path relative to scope ("" none, "." the scope root, "A/B", or "#id").
     virtual GameObject* ResolveObject(const std::string& scope, const std::string& ref) = 0;
@@ -24,7 +24,7 @@ public:
 
 // Owns every scene object; runs the lifecycle steps of the frame.
 class Scene {
-public:
+  public:
     explicit Scene(Engine& engine) : engine_(engine) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -48,8 +48,10 @@ public:
     template <class T>
     T* FindFirst() const {
         for (const auto& o : objects_) {
-            if (o->destroyRequested_ || !o->activeInHierarchy_) continue;
-            if (auto* t = o->GetComponent<T>()) return t;
+            if (o->destroyRequested_ || !o->activeInHierarchy_)
+                continue;
+            if (auto* t = o->GetComponent<T>())
+                return t;
         }
         return nullptr;
     }
@@ -58,7 +60,8 @@ public:
         std::vector<T*> out;
         for (const auto& o : objects_)
             if (!o->destroyRequested_ && o->activeInHierarchy_)
-                for (auto* t : o->GetComponents<T>()) out.push_back(t);
+                for (auto* t : o->GetComponents<T>())
+                    out.push_back(t);
         return out;
     }
     GameObject* FindObject(const std::string& name) const;
@@ -82,12 +85,13 @@ public:
     void SetTemplateLibrary(const TemplateLibrary* library) { library_ = library; }
     const TemplateLibrary* templateLibrary() const { return library_; }
 
-private:
+  private:
     struct Built;
     GameObject* Build(const ObjectDesc& d, Transform* parent, const std::string& path, Built& b);
     void ApplyFields(Built& b);
     void MakeLive(GameObject& o);
     void ActivateBehaviour(Behaviour& b);
+    void DisableBehaviour(Behaviour& b);
     void DestroyNow(GameObject& o);
     void Compact();
 

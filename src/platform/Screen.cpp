@@ -4,7 +4,11 @@
 
 namespace cf {
 
-int Screen::Width() { return Engine::Current().screen.width; }
-int Screen::Height() { return Engine::Current().screen.height; }
+int Screen::Width() {
+    return Engine::Current().screen.width;
+}
+int Screen::Height() {
+    return Engine::Current().screen.height;
+}
 
 }  // namespace cf

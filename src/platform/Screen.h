@@ -4,7 +4,7 @@ namespace cf {
 
 // The size of the drawing surface in pixels.
 class Screen {
-public:
+  public:
     int width = 1080;
     int height = 1920;
     static int Width();

@@ -5,10 +5,14 @@
 namespace cf {
 
 void Services::InstallDefaults(Storage& storage, Trace& trace) {
-    if (!haptics) haptics = std::make_unique<RecordingHaptics>(trace);
-    if (!audio) audio = std::make_unique<RecordingAudio>(trace);
-    if (!social) social = std::make_unique<EmbeddedSocial>(storage, trace);
-    if (!analytics) analytics = std::make_unique<EmbeddedAnalytics>(storage, trace);
+    if (!haptics)
+        haptics = std::make_unique<RecordingHaptics>(trace);
+    if (!audio)
+        audio = std::make_unique<RecordingAudio>(trace);
+    if (!social)
+        social = std::make_unique<EmbeddedSocial>(storage, trace);
+    if (!analytics)
+        analytics = std::make_unique<EmbeddedAnalytics>(storage, trace);
 }
 
 }  // namespace cf

@@ -14,7 +14,7 @@ class Trace;
 // The outside services of one engine. The defaults record every call in the trace and, for the
 // publisher services, as JSON lines in the data folder's events/ folder.
 class Services {
-public:
+  public:
     void InstallDefaults(Storage& storage, Trace& trace);
 
     std::unique_ptr<HapticsService> haptics;

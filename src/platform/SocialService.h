@@ -8,7 +8,7 @@ namespace cf {
 
 // The social SDK the publisher layer reports to.
 class SocialService {
-public:
+  public:
     virtual ~SocialService() = default;
     virtual bool IsInitialized() const = 0;
     // Callbacks run on the main thread.

@@ -26,7 +26,9 @@ std::string Storage::DefaultDataFolder() {
     return (fs::current_path() / "crowdforge-data").string();
 }
 
-std::string Storage::persistentDataPath() { return Engine::Current().storage.dataFolder(); }
+std::string Storage::persistentDataPath() {
+    return Engine::Current().storage.dataFolder();
+}
 
 bool Storage::Exists(const std::string& path) const {
     std::error_code ec;
@@ -42,7 +44,8 @@ bool Storage::CreateFolder(const std::string& path, std::string* error) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec && !fs::is_directory(path)) {
-        if (error) *error = "cannot create folder " + path + ": " + ec.message();
+        if (error)
+            *error = "cannot create folder " + path + ": " + ec.message();
         return false;
     }
     return true;
@@ -51,13 +54,15 @@ bool Storage::CreateFolder(const std::string& path, std::string* error) {
 std::optional<std::string> Storage::ReadText(const std::string& path, std::string* error) const {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error) *error = "cannot open " + path;
+        if (error)
+            *error = "cannot open " + path;
         return std::nullopt;
     }
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) {
-        if (error) *error = "cannot read " + path;
+        if (error)
+            *error = "cannot read " + path;
         return std::nullopt;
     }
     return ss.str();
@@ -66,17 +71,20 @@ std::optional<std::string> Storage::ReadText(const std::string& path, std::strin
 bool Storage::WriteText(const std::string& path, const std::string& text, std::string* error) {
     const std::string tmp = path + ".tmp";
     auto fail = [&](const std::string& what) {
-        if (error) *error = what + " " + path + ": " + std::strerror(errno);
+        if (error)
+            *error = what + " " + path + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     };
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot create");
+    if (fd < 0)
+        return fail("cannot create");
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ::close(fd);
             return fail("cannot write");
         }
@@ -86,21 +94,27 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         ::close(fd);
         return fail("cannot flush");
     }
-    if (::close(fd) != 0) return fail("cannot close");
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace");
+    if (::close(fd) != 0)
+        return fail("cannot close");
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        return fail("cannot replace");
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
 }
 
 bool Storage::AppendLine(const std::string& path, const std::string& line) {
     std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (!out) return false;
+    if (!out)
+        return false;
     out << line << '\n';
     return static_cast<bool>(out);
 }
 
 bool Storage::MoveAside(const std::string& path, const std::string& reason) {
-    const std::string aside = path + ".corrupt";
+    // An earlier .corrupt file is someone's data too: never overwrite it.
+    std::string aside = path + ".corrupt";
+    for (int n = 1; Exists(aside) || FolderExists(aside); ++n)
+        aside = path + ".corrupt." + std::to_string(n);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
         log_.Write("Could not move unreadable file " + path + " aside: " + std::strerror(errno));
         return false;

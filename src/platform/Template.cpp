@@ -1,6 +1,24 @@
 #include "platform/Template.h"
 
+#include "platform/ComponentRegistry.h"
+
 namespace cf {
+
+nlohmann::ordered_json Template::RootField(std::type_index componentType,
+                                           const std::string& field) const {
+    const ComponentType* wanted = ComponentRegistry::Global().Find(componentType);
+    if (!wanted || roots.empty())
+        return nullptr;
+    for (const auto& c : root().components) {
+        if (!c.type || !c.type->IsA(*wanted))
+            continue;
+        if (auto it = c.fields.find(field); it != c.fields.end())
+            return *it;
+        const FieldInfo* f = c.type->Field(field);
+        return f ? f->defaultValue : nlohmann::ordered_json(nullptr);
+    }
+    return nullptr;
+}
 
 Template& TemplateLibrary::Add(std::unique_ptr<Template> t) {
     auto& slot = templates_[t->path];

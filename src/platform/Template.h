@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/Types.h"
@@ -34,20 +35,23 @@ struct ObjectDesc {
 
 // A spawnable template: a file of assets/templates or assets/levels, or the scene's objects.
 class Template {
-public:
-    std::string path;          // relative to the assets folder, e.g. "levels/level_01.json"
+  public:
+    std::string path;               // relative to the assets folder, e.g. "levels/level_01.json"
     std::vector<ObjectDesc> roots;  // a template has one root; the scene may have several
     const ObjectDesc& root() const { return roots.front(); }
+    // The value data gives a field of the root's first component of this type (or a derived
+    // type), else the field's declared default; null when the root has no such component.
+    nlohmann::ordered_json RootField(std::type_index componentType, const std::string& field) const;
 };
 
 // Every template known to the running game, by path.
 class TemplateLibrary {
-public:
+  public:
     Template& Add(std::unique_ptr<Template> t);
     const Template* Find(const std::string& path) const;
     const std::map<std::string, std::unique_ptr<Template>>& all() const { return templates_; }
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Template>> templates_;
 };
 

@@ -8,14 +8,14 @@ class Template;
 // A field naming a template file, whose root carries a T (or any object for GameObject).
 template <class T>
 class TemplateRef {
-public:
+  public:
     TemplateRef() = default;
     explicit TemplateRef(const Template* t) : template_(t) {}
     const Template* get() const { return template_; }
     explicit operator bool() const { return template_ != nullptr; }
     bool operator==(const TemplateRef&) const = default;
 
-private:
+  private:
     const Template* template_ = nullptr;
 };
 

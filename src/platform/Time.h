@@ -5,7 +5,7 @@ namespace cf {
 
 // Frame time and game clock, both scaled by the time scale; display settings for the backend.
 class Time {
-public:
+  public:
     // Static access for game code, through the current engine.
     static float deltaTime();
     static float unscaledDeltaTime();

@@ -8,7 +8,7 @@ namespace cf {
 
 // What a player or a service would observe, one JSON object per line.
 class Trace {
-public:
+  public:
     Trace() = default;
     ~Trace();
     Trace(const Trace&) = delete;
@@ -21,10 +21,11 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     void ClearMemory() { lines_.clear(); }
 
-    void Emit(const std::string& type, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void Emit(const std::string& type,
+              nlohmann::ordered_json fields = nlohmann::ordered_json::object());
     void SetFrame(std::uint64_t frame) { frame_ = frame; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     bool keep_ = false;
     std::uint64_t frame_ = 0;

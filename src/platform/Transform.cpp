@@ -23,10 +23,12 @@ Transform* Transform::Find(const std::string& path) const {
                     break;
                 }
             }
-            if (!next) return nullptr;
+            if (!next)
+                return nullptr;
             cur = next;
         }
-        if (slash == std::string::npos) break;
+        if (slash == std::string::npos)
+            break;
         start = slash + 1;
     }
     return const_cast<Transform*>(cur);
@@ -34,32 +36,38 @@ Transform* Transform::Find(const std::string& path) const {
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
 bool Transform::IsChildOf(const Transform& other) const {
     for (const Transform* t = this; t; t = t->parent_)
-        if (t == &other) return true;
+        if (t == &other)
+            return true;
     return false;
 }
 
 void Transform::Detach() {
-    if (!parent_) return;
+    if (!parent_)
+        return;
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-    if (newParent == parent_) return;
-    if (newParent && newParent->IsChildOf(*this)) return;  // would make a cycle
+    if (newParent == parent_)
+        return;
+    if (newParent && newParent->IsChildOf(*this))
+        return;  // would make a cycle
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
     Detach();
     parent_ = newParent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_)
+        parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
@@ -86,18 +94,32 @@ void Transform::SetRotation(const Quat& world) {
     localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
 }
 
-Vec3 Transform::localEulerAngles() const { return math::EulerAngles(localRotation); }
-void Transform::SetLocalEulerAngles(const Vec3& d) { localRotation = math::Euler(d); }
-Vec3 Transform::eulerAngles() const { return math::EulerAngles(rotation()); }
-void Transform::SetEulerAngles(const Vec3& d) { SetRotation(math::Euler(d)); }
+Vec3 Transform::localEulerAngles() const {
+    return math::EulerAngles(localRotation);
+}
+void Transform::SetLocalEulerAngles(const Vec3& d) {
+    localRotation = math::Euler(d);
+}
+Vec3 Transform::eulerAngles() const {
+    return math::EulerAngles(rotation());
+}
+void Transform::SetEulerAngles(const Vec3& d) {
+    SetRotation(math::Euler(d));
+}
 
 Vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale : localScale;
 }
 
-Vec3 Transform::forward() const { return rotation() * Vec3(0, 0, 1); }
-Vec3 Transform::right() const { return rotation() * Vec3(1, 0, 0); }
-Vec3 Transform::up() const { return rotation() * Vec3(0, 1, 0); }
+Vec3 Transform::forward() const {
+    return rotation() * Vec3(0, 0, 1);
+}
+Vec3 Transform::right() const {
+    return rotation() * Vec3(1, 0, 0);
+}
+Vec3 Transform::up() const {
+    return rotation() * Vec3(0, 1, 0);
+}
 
 Vec3 Transform::TransformPoint(const Vec3& p) const {
     const Vec3 local = localPosition + localRotation * (localScale * p);
@@ -107,10 +129,13 @@ Vec3 Transform::TransformPoint(const Vec3& p) const {
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
     const Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
     const Vec3 d = glm::inverse(localRotation) * (inParent - localPosition);
-    return Vec3(localScale.x != 0 ? d.x / localScale.x : 0, localScale.y != 0 ? d.y / localScale.y : 0,
+    return Vec3(localScale.x != 0 ? d.x / localScale.x : 0,
+                localScale.y != 0 ? d.y / localScale.y : 0,
                 localScale.z != 0 ? d.z / localScale.z : 0);
 }
 
-Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
+Vec3 Transform::TransformDirection(const Vec3& d) const {
+    return rotation() * d;
+}
 
 }  // namespace cf

@@ -10,7 +10,7 @@ class GameObject;
 
 // Position, rotation and scale of a scene object relative to its parent.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -50,7 +50,7 @@ public:
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const;
 
-private:
+  private:
     void Detach();
 
     GameObject& owner_;

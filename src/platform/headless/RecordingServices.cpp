@@ -11,17 +11,25 @@ using Json = nlohmann::ordered_json;
 
 const char* HapticTypeName(HapticTypes t) {
     switch (t) {
-        case HapticTypes::Selection: return "Selection";
-        case HapticTypes::LightImpact: return "LightImpact";
-        case HapticTypes::MediumImpact: return "MediumImpact";
-        case HapticTypes::HeavyImpact: return "HeavyImpact";
-        case HapticTypes::Success: return "Success";
-        case HapticTypes::Failure: return "Failure";
+        case HapticTypes::Selection:
+            return "Selection";
+        case HapticTypes::LightImpact:
+            return "LightImpact";
+        case HapticTypes::MediumImpact:
+            return "MediumImpact";
+        case HapticTypes::HeavyImpact:
+            return "HeavyImpact";
+        case HapticTypes::Success:
+            return "Success";
+        case HapticTypes::Failure:
+            return "Failure";
     }
     return "Unknown";
 }
 
-void RecordingHaptics::Play(HapticTypes type) { trace_.Emit("haptic", {{"kind", HapticTypeName(type)}}); }
+void RecordingHaptics::Play(HapticTypes type) {
+    trace_.Emit("haptic", {{"kind", HapticTypeName(type)}});
+}
 
 void RecordingAudio::PlayClipAtPoint(const std::string& clip, const Vec3& p, float volume) {
     trace_.Emit("sound", {{"clip", clip}, {"position", {p.x, p.y, p.z}}, {"volume", volume}});
@@ -31,23 +39,28 @@ void EmbeddedSocial::Init(std::function<void()> onInitComplete, std::function<vo
     initialized_ = true;
     onHide_ = std::move(onHide);
     Write(Json{{"call", "Init"}}.dump());
-    if (onInitComplete) onInitComplete();
+    if (onInitComplete)
+        onInitComplete();
 }
 
-void EmbeddedSocial::ActivateApp() { Write(Json{{"call", "ActivateApp"}}.dump()); }
+void EmbeddedSocial::ActivateApp() {
+    Write(Json{{"call", "ActivateApp"}}.dump());
+}
 
 void EmbeddedSocial::LogAppEvent(const std::string& name, std::optional<float> value,
                                  const std::map<std::string, int>& parameters) {
     Json j{{"call", "LogAppEvent"}, {"name", name}};
     j["valueToSum"] = value ? Json(*value) : Json(nullptr);
     Json params = Json::object();
-    for (const auto& [k, v] : parameters) params[k] = v;
+    for (const auto& [k, v] : parameters)
+        params[k] = v;
     j["parameters"] = params;
     Write(j.dump());
 }
 
 void EmbeddedSocial::SetGameShown(bool shown) {
-    if (onHide_) onHide_(shown);
+    if (onHide_)
+        onHide_(shown);
 }
 
 void EmbeddedSocial::Write(const std::string& line) {
@@ -59,17 +72,23 @@ void EmbeddedSocial::Write(const std::string& line) {
 
 static const char* StatusName(ProgressionStatus s) {
     switch (s) {
-        case ProgressionStatus::Start: return "Start";
-        case ProgressionStatus::Complete: return "Complete";
-        case ProgressionStatus::Fail: return "Fail";
+        case ProgressionStatus::Start:
+            return "Start";
+        case ProgressionStatus::Complete:
+            return "Complete";
+        case ProgressionStatus::Fail:
+            return "Fail";
     }
     return "Unknown";
 }
 
-void EmbeddedAnalytics::Initialize() { Write(Json{{"call", "Initialize"}}.dump()); }
+void EmbeddedAnalytics::Initialize() {
+    Write(Json{{"call", "Initialize"}}.dump());
+}
 
 void EmbeddedAnalytics::ProgressionEvent(ProgressionStatus status, const std::string& progression) {
-    Write(Json{{"call", "ProgressionEvent"}, {"status", StatusName(status)}, {"progression", progression}}
+    Write(Json{
+        {"call", "ProgressionEvent"}, {"status", StatusName(status)}, {"progression", progression}}
               .dump());
 }
 

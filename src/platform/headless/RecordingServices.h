@@ -11,36 +11,35 @@ class Storage;
 class Trace;
 
 class RecordingHaptics : public HapticsService {
-public:
+  public:
     explicit RecordingHaptics(Trace& trace) : trace_(trace) {}
     void Play(HapticTypes type) override;
 
-private:
+  private:
     Trace& trace_;
 };
 
 class RecordingAudio : public AudioService {
-public:
+  public:
     explicit RecordingAudio(Trace& trace) : trace_(trace) {}
     void PlayClipAtPoint(const std::string& clip, const Vec3& position, float volume) override;
 
-private:
+  private:
     Trace& trace_;
 };
 
 class EmbeddedSocial : public SocialService {
-public:
+  public:
     EmbeddedSocial(Storage& storage, Trace& trace) : storage_(storage), trace_(trace) {}
     bool IsInitialized() const override { return initialized_; }
-    void Init(std::function<void()> onInitComplete,
-              std::function<void(bool)> onHideUnity) override;
+    void Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideUnity) override;
     void ActivateApp() override;
     void LogAppEvent(const std::string& name, std::optional<float> valueToSum,
                      const std::map<std::string, int>& parameters) override;
     // Lets a test or a real SDK adapter report the game hidden or shown.
     void SetGameShown(bool shown);
 
-private:
+  private:
     void Write(const std::string& line);
     Storage& storage_;
     Trace& trace_;
@@ -49,13 +48,13 @@ private:
 };
 
 class EmbeddedAnalytics : public AnalyticsService {
-public:
+  public:
     EmbeddedAnalytics(Storage& storage, Trace& trace) : storage_(storage), trace_(trace) {}
     void Initialize() override;
     void ProgressionEvent(ProgressionStatus status, const std::string& progression) override;
     void DesignEvent(const std::string& eventId, std::optional<float> value) override;
 
-private:
+  private:
     void Write(const std::string& line);
     Storage& storage_;
     Trace& trace_;

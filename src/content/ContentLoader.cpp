@@ -1,0 +1,192 @@
+#include "content/ContentLoader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <set>
+
+#include "content/ComponentCatalog.h"
+#include "content/ErrorSink.h"
+#include "content/JsonFileReader.h"
+#include "content/ObjectParser.h"
+#include "content/TemplateExpander.h"
+#include "content/TreeValidator.h"
+
+namespace cf {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+const char* const kSceneFile = "scene.json";
+
+// The .json files of a folder of the assets, as paths relative to the assets folder.
+std::vector<std::string> ListJson(const fs::path& root, const std::string& folder, bool recursive,
+                                  ErrorSink& errors) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const fs::path dir = root / folder;
+    if (!fs::is_directory(dir, ec))
+        return out;
+    auto take = [&](const fs::directory_entry& e) {
+        std::error_code ec2;
+        if (e.path().extension() == ".json" && !e.is_directory(ec2))
+            out.push_back(e.path().lexically_relative(root).generic_string());
+    };
+    if (recursive) {
+        fs::recursive_directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec))
+            take(*it);
+    } else {
+        fs::directory_iterator it(dir, ec), end;
+        for (; !ec && it != end; it.increment(ec))
+            take(*it);
+    }
+    if (ec)
+        errors.Add({folder, ""}, "cannot list folder: " + ec.message());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void ParseScene(const Json& j, ObjectParser& parser, ErrorSink& errors,
+                std::vector<ObjectNode>& roots) {
+    const SourceLoc top{kSceneFile, ""};
+    if (!j.is_object()) {
+        errors.Add(top, "expected {\"objects\": [...]} at the top level");
+        return;
+    }
+    for (const auto& [key, value] : j.items())
+        if (key != "objects")
+            errors.Add(top.Key(key), "unknown key \"" + key + "\"");
+    auto it = j.find("objects");
+    if (it == j.end()) {
+        errors.Add(top, "missing \"objects\"");
+        return;
+    }
+    if (!it->is_array()) {
+        errors.Add(top.Key("objects"), "expected an array of objects");
+        return;
+    }
+    for (size_t i = 0; i < it->size(); ++i)
+        if (auto n =
+                parser.Parse((*it)[i], top.Key("objects").Index(i), ObjectParser::Role::SceneRoot))
+            roots.push_back(std::move(*n));
+}
+
+}  // namespace
+
+bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
+                            std::vector<DataError>& errors) {
+    RegisterAllComponents();
+    ErrorSink sink;
+    JsonFileReader reader(sink);
+    ObjectParser parser(sink);
+    std::map<std::string, ObjectNode> files;
+    std::set<std::string> unloadable;
+    std::vector<ObjectNode> sceneRoots;
+    bool hasScene = false;
+
+    const fs::path root(assetsDir);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        sink.Add({".", ""}, "assets folder \"" + assetsDir + "\" not found");
+    } else {
+        auto paths = ListJson(root, "templates", true, sink);
+        auto levels = ListJson(root, "levels", false, sink);
+        paths.insert(paths.end(), levels.begin(), levels.end());
+        for (const auto& rel : paths) {
+            auto j = reader.Read(root / rel, rel);
+            if (j && !j->is_object())
+                sink.Add({rel, ""}, "expected one object {\"name\": ..., ...} at the top level");
+            if (!j || !j->is_object()) {
+                unloadable.insert(rel);
+                continue;
+            }
+            files.emplace(rel, *parser.Parse(*j, {rel, ""}, ObjectParser::Role::TemplateRoot));
+        }
+        const fs::path scenePath = root / kSceneFile;
+        if (fs::exists(fs::symlink_status(scenePath, ec))) {
+            hasScene = true;
+            if (auto j = reader.Read(scenePath, kSceneFile))
+                ParseScene(*j, parser, sink, sceneRoots);
+        }
+    }
+
+    TemplateExpander expander(files, unloadable, sink);
+    std::map<std::string, const ExpandedObject*> expanded;
+    for (const auto& [path, node] : files) {
+        const auto& r = expander.File(path);
+        expanded[path] = r.complete ? &r.root : nullptr;
+    }
+    bool sceneComplete = true;
+    std::vector<ExpandedObject> scene;
+    for (const auto& n : sceneRoots)
+        scene.push_back(expander.SceneRoot(n, sceneComplete));
+
+    // A tree that misses a part could only report follow-on problems.
+    TreeValidator validator(expanded, unloadable, sink);
+    for (const auto& [path, r] : expanded)
+        if (r)
+            validator.Check(path, {r}, false);
+    if (sceneComplete) {
+        std::vector<const ExpandedObject*> roots;
+        for (const auto& r : scene)
+            roots.push_back(&r);
+        validator.Check(kSceneFile, roots, true);
+    }
+
+    if (!sink.empty()) {
+        std::vector<DataError> found = sink.errors();
+        std::stable_sort(found.begin(), found.end(),
+                         [](const DataError& a, const DataError& b) { return a.file < b.file; });
+        errors.insert(errors.end(), found.begin(), found.end());
+        return false;
+    }
+    for (const auto& [path, r] : expanded) {
+        auto t = std::make_unique<Template>();
+        t->path = path;
+        t->roots.push_back(r->ToDesc());
+        out.Add(std::move(t));
+    }
+    if (hasScene) {
+        auto t = std::make_unique<Template>();
+        t->path = kSceneFile;
+        for (const auto& r : scene)
+            t->roots.push_back(r.ToDesc());
+        out.Add(std::move(t));
+    }
+    return true;
+}
+
+int ValidateFolder(const std::string& assetsDir, std::ostream& out) {
+    TemplateLibrary library;
+    std::vector<DataError> errors;
+    if (ContentLoader().LoadAll(assetsDir, library, errors)) {
+        int templates = 0, levels = 0;
+        bool scene = false;
+        for (const auto& [path, t] : library.all()) {
+            if (path == kSceneFile)
+                scene = true;
+            else if (path.rfind("levels/", 0) == 0)
+                ++levels;
+            else
+                ++templates;
+        }
+        out << "ok: " << assetsDir << ": " << (scene ? "scene.json, " : "no scene.json, ")
+            << templates << (templates == 1 ? " template, " : " templates, ") << levels
+            << (levels == 1 ? " level" : " levels") << "\n";
+        return 0;
+    }
+    for (const auto& e : errors)
+        out << e.ToString() << "\n";
+    out << errors.size() << (errors.size() == 1 ? " problem" : " problems") << " in " << assetsDir
+        << "\n";
+    return 2;
+}
+
+}  // namespace cf

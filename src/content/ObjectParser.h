@@ -1,0 +1,34 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "content/ErrorSink.h"
+#include "content/ObjectNode.h"
+#include "content/SourceLoc.h"
+
+namespace cf {
+
+// Turns the JSON of one object (and its subtree) into an ObjectNode, reporting every key,
+// type and field value that is wrong. Never assumes the JSON has the expected shape.
+class ObjectParser {
+  public:
+    enum class Role { TemplateRoot, SceneRoot, Child };
+
+    explicit ObjectParser(ErrorSink& errors) : errors_(errors) {}
+
+    // Empty when j is not an object at all (reported).
+    std::optional<ObjectNode> Parse(const nlohmann::ordered_json& j, const SourceLoc& at,
+                                    Role role);
+
+  private:
+    void ParseComponents(const nlohmann::ordered_json& j, const SourceLoc& at, ObjectNode& n);
+    void ParseChildren(const nlohmann::ordered_json& j, const SourceLoc& at, ObjectNode& n);
+    std::optional<Vec3> ParseVec3(const nlohmann::ordered_json& j, const SourceLoc& at);
+    std::optional<std::string> ParseString(const nlohmann::ordered_json& j, const SourceLoc& at,
+                                           bool nonEmpty);
+
+    ErrorSink& errors_;
+    int depth_ = 0;
+};
+
+}  // namespace cf

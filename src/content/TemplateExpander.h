@@ -1,0 +1,48 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/ErrorSink.h"
+#include "content/ExpandedObject.h"
+#include "content/ObjectNode.h"
+
+namespace cf {
+
+// Applies instances and inheritance: builds plain object trees from the parsed files, each
+// component knowing the scope its references resolve in.
+class TemplateExpander {
+  public:
+    struct Result {
+        ExpandedObject root;
+        bool complete = true;  // false when a template it builds on could not be expanded
+    };
+
+    // files: the parsed root of every template and level file; unloadable: files that exist but
+    // could not be read or parsed (already reported).
+    TemplateExpander(const std::map<std::string, ObjectNode>& files,
+                     const std::set<std::string>& unloadable, ErrorSink& errors)
+        : files_(files), unloadable_(unloadable), errors_(errors) {}
+
+    // The expanded tree of a template file, its root at path "". Cycles are reported.
+    const Result& File(const std::string& path);
+
+    // Expands one root of the scene file: its path is its name.
+    ExpandedObject SceneRoot(const ObjectNode& n, bool& complete);
+
+  private:
+    const Result* Base(const ObjectNode& n);
+    ExpandedObject Expand(const ObjectNode& n, const std::string& parentPath, bool fileRoot,
+                          const std::string& scope, bool& complete);
+    void Apply(const ObjectNode& n, ExpandedObject& x, const std::string& path,
+               const std::string& scope, bool& complete);
+
+    const std::map<std::string, ObjectNode>& files_;
+    const std::set<std::string>& unloadable_;
+    ErrorSink& errors_;
+    std::map<std::string, Result> done_;
+    std::vector<std::string> running_;  // files being expanded, outermost first
+};
+
+}  // namespace cf

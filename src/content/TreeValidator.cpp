@@ -1,0 +1,144 @@
+#include "content/TreeValidator.h"
+
+#include <functional>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/ComponentType.h"
+
+namespace cf {
+
+namespace {
+
+bool HasComponent(const ExpandedObject& o, const ComponentType& wanted) {
+    for (const auto& c : o.components)
+        if (c.type && c.type->IsA(wanted))
+            return true;
+    return false;
+}
+
+bool IsUnset(const nlohmann::ordered_json& v) {
+    return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty()) ||
+           (v.is_array() && v.empty());
+}
+
+}  // namespace
+
+void TreeValidator::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+                          bool sceneRoots) {
+    Tree t;
+    t.file = file;
+    for (const ExpandedObject* r : roots)
+        Index(t, *r, sceneRoots ? r->name : "");
+    std::function<void(const ExpandedObject&)> visit = [&](const ExpandedObject& o) {
+        for (const auto& c : o.components)
+            CheckComponent(t, c);
+        for (const auto& child : o.children)
+            visit(child);
+    };
+    for (const ExpandedObject* r : roots)
+        visit(*r);
+}
+
+void TreeValidator::Index(Tree& t, const ExpandedObject& o, const std::string& path) {
+    t.byPath.emplace(path, &o);
+    if (!o.id.empty()) {
+        auto [it, added] = t.byId.emplace(o.id, &o);
+        if (!added) {
+            const SourceLoc& first = it->second->idLoc;
+            if (first.file == o.idLoc.file && first.pointer == o.idLoc.pointer)
+                errors_.Add(o.idLoc, "duplicate id \"" + o.id +
+                                         "\": this object is placed more than once in " + t.file);
+            else
+                errors_.Add(o.idLoc, "duplicate id \"" + o.id + "\" (also at " + first.file + ": " +
+                                         first.pointer + ")");
+        }
+    }
+    for (const auto& child : o.children)
+        Index(t, child, path.empty() ? child.name : path + "/" + child.name);
+}
+
+void TreeValidator::CheckComponent(const Tree& t, const ComponentData& c) {
+    for (const auto& f : c.type->fields) {
+        if (!f.required || f.state)
+            continue;
+        const FieldValue* v = c.Find(f.name);
+        if (!v || IsUnset(v->value))
+            errors_.Add(v ? v->loc : c.loc.Key(f.name),
+                        "required field \"" + f.name + "\" of " + c.type->name + " is not set");
+    }
+    for (const auto& v : c.fields) {
+        for (const auto& r : v.refs) {
+            const SourceLoc at{v.loc.file, v.loc.pointer + r.subpath};
+            if (r.kind == PendingRef::Kind::Object)
+                CheckObjectRef(t, c, r, at);
+            else
+                CheckTemplateRef(r, at);
+        }
+    }
+}
+
+const ComponentType* TreeValidator::WantedType(const std::string& name, const SourceLoc& at) {
+    const ComponentType* wanted = ComponentRegistry::Global().Find(name);
+    if (!wanted)
+        errors_.Add(at, "unknown component type \"" + name + "\"");
+    return wanted;
+}
+
+// Resolves as Scene does: "#id" anywhere in the tree, "." the scope's object, else a path below.
+void TreeValidator::CheckObjectRef(const Tree& t, const ComponentData& c, const PendingRef& r,
+                                   const SourceLoc& at) {
+    const std::string& ref = r.target;
+    if (ref.empty())
+        return;
+    const ExpandedObject* target = nullptr;
+    if (ref[0] == '#') {
+        auto it = t.byId.find(ref.substr(1));
+        if (it == t.byId.end()) {
+            errors_.Add(at, "reference \"" + ref + "\" does not resolve: no object has id \"" +
+                                ref.substr(1) + "\"");
+            return;
+        }
+        target = it->second;
+    } else {
+        std::string full;
+        if (ref == ".")
+            full = c.scope;
+        else
+            full = c.scope.empty() ? ref : c.scope + "/" + ref;
+        const auto n = t.byPath.count(full);
+        if (n == 0) {
+            errors_.Add(at, "reference \"" + ref + "\" does not resolve: no object at that path");
+            return;
+        }
+        if (n > 1) {
+            errors_.Add(at,
+                        "reference \"" + ref + "\" is ambiguous: several objects have that path");
+            return;
+        }
+        target = t.byPath.find(full)->second;
+    }
+    if (r.componentType.empty())
+        return;
+    const ComponentType* wanted = WantedType(r.componentType, at);
+    if (wanted && !HasComponent(*target, *wanted))
+        errors_.Add(
+            at, "reference \"" + ref + "\" needs an object with a " + wanted->name + " component");
+}
+
+void TreeValidator::CheckTemplateRef(const PendingRef& r, const SourceLoc& at) {
+    if (unloadable_.count(r.target))
+        return;
+    auto it = templates_.find(r.target);
+    if (it == templates_.end()) {
+        errors_.Add(at, "no template file \"" + r.target + "\"");
+        return;
+    }
+    if (!it->second || r.componentType.empty())
+        return;
+    const ComponentType* wanted = WantedType(r.componentType, at);
+    if (wanted && !HasComponent(*it->second, *wanted))
+        errors_.Add(
+            at, "template \"" + r.target + "\" needs a " + wanted->name + " component on its root");
+}
+
+}  // namespace cf

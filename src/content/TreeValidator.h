@@ -1,0 +1,46 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/ErrorSink.h"
+#include "content/ExpandedObject.h"
+
+namespace cf {
+
+// Checks what only the whole spawned tree can tell: references resolve and reach the right
+// component, required references are set and ids are unique.
+class TreeValidator {
+  public:
+    // templates: the expanded root of every template and level file, nullptr for one that could
+    // not be fully expanded; unloadable: files that exist but failed to load (already reported).
+    TreeValidator(const std::map<std::string, const ExpandedObject*>& templates,
+                  const std::set<std::string>& unloadable, ErrorSink& errors)
+        : templates_(templates), unloadable_(unloadable), errors_(errors) {}
+
+    // One spawn of file: a template's single root is at path "", the scene's roots at their
+    // names, as Scene builds them.
+    void Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+               bool sceneRoots);
+
+  private:
+    struct Tree {
+        std::string file;
+        std::multimap<std::string, const ExpandedObject*> byPath;
+        std::map<std::string, const ExpandedObject*> byId;
+    };
+
+    void Index(Tree& t, const ExpandedObject& o, const std::string& path);
+    void CheckComponent(const Tree& t, const ComponentData& c);
+    void CheckObjectRef(const Tree& t, const ComponentData& c, const PendingRef& r,
+                        const SourceLoc& at);
+    void CheckTemplateRef(const PendingRef& r, const SourceLoc& at);
+    const ComponentType* WantedType(const std::string& name, const SourceLoc& at);
+
+    const std::map<std::string, const ExpandedObject*>& templates_;
+    const std::set<std::string>& unloadable_;
+    ErrorSink& errors_;
+};
+
+}  // namespace cf

@@ -1,0 +1,175 @@
+#include "core/GameCore.h"
+
+#include <fmt/format.h>
+
+#include "core/GameInput.h"
+#include "core/GameManager.h"
+#include "core/GameUI.h"
+#include "persistence/GameData.h"
+#include "persistence/PimGen.h"
+#include "platform/CameraShaker.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Debug.h"
+#include "platform/Engine.h"
+#include "platform/Instance.h"
+#include "presentation/GameCamera.h"
+#include "presentation/HapticManager.h"
+
+namespace cf {
+
+GameCore* GameCore::Instance() {
+    return cf::Instance<GameCore>::Get();
+}
+
+GameCore::GameCore() {
+    RegisterMethod("SpawnLocation", [this] { SpawnLocation(); });
+    RegisterMethod("StartLevel", [this] { StartLevel(); });
+    RegisterMethod("RetartLevel", [this] { RetartLevel(); });
+    RegisterMethod("NextLevel", [this] { NextLevel(); });
+    RegisterMethod("GameOver", [this](const std::string& playerLoser) {
+        if (playerLoser != "true" && playerLoser != "false")
+            return false;
+        GameOver(playerLoser == "true");
+        return true;
+    });
+}
+
+void GameCore::Start() {
+    isGameOver = false;
+    SpawnLocation();
+}
+
+void GameCore::SpawnLocation() {
+    GameManager* gm = GameManager::Instance();
+    GameUI* ui = GameUI::Instance();
+    GameData* data = GameData::Instance();
+
+    isGameOver = false;
+    if (gm)
+        gm->isIdlePart = gm->isRunnerPart = gm->isMergePart = false;
+    if (ui) {
+        if (ui->Joystick)
+            ui->Joystick->gameObject().SetActive(false);
+        ui->ActiveLvlBar(true);
+    }
+    if (CameraShaker* shaker = CameraShaker::Instance())
+        shaker->Clear();
+    if (GameCamera* cam = GameCamera::Instance())
+        cam->StopAllAction();
+    if (ui)
+        ui->AddCoins(0);
+    if (!data)
+        return;
+    const int count = static_cast<int>(data->levelsPrefab.size());
+    if (data->userData.levelNumPrefab >= count) {
+        data->userData.levelNumPrefab = 0;
+        data->SaveUserData();
+    }
+    if (ui)
+        ui->ChangeLvlNum(data->userData.level);
+    if (data->CurrentLvl)
+        Engine::Current().scene.Destroy(data->CurrentLvl.get());
+    // A negative stored index or an empty template list has no level to spawn.
+    const int index = data->userData.levelNumPrefab;
+    if (index < 0 || index >= count || !data->levelsPrefab[static_cast<size_t>(index)]) {
+        Debug::Log(fmt::format("No level template at index {}", index));
+        data->CurrentLvl = nullptr;
+        return;
+    }
+    data->CurrentLvl =
+        Engine::Current().scene.Spawn(*data->levelsPrefab[static_cast<size_t>(index)].get());
+}
+
+void GameCore::StartLevel() {
+    HapticManager::HapticMedium();
+    GAStart();
+    if (GameUI* ui = GameUI::Instance())
+        ui->ActiveButton(0, false);
+    if (GameInput* input = GameInput::Instance())
+        input->ActivateController();
+    GameManager* gm = GameManager::Instance();
+    // The crowd starts running through its controller once the level brings one.
+    if (gm)
+        gm->isRunnerPart = true;
+}
+
+void GameCore::GameOver(bool playerLoser) {
+    if (isGameOver)
+        return;
+    isGameOver = true;
+    if (GameInput* input = GameInput::Instance(); input && input->touchHandleCoroutine)
+        input->StopCoroutine(input->touchHandleCoroutine);
+    GameUI* ui = GameUI::Instance();
+    if (ui && ui->Joystick)
+        ui->Joystick->gameObject().SetActive(false);
+    // The avatar stops and the idle park saves its file once the level brings a park.
+    GameData* data = GameData::Instance();
+    if (playerLoser) {
+        HapticManager::HapticGameOver();
+        GAFailed();
+        if (data) {
+            data->userData.attempt += 1;
+            data->SaveUserData();
+        }
+        if (ui)
+            ui->ActiveButton(1, true);
+        return;
+    }
+    HapticManager::HapticLevelPassed();
+    GAPassed();
+    if (data) {
+        data->userData.attempt += 1;
+        data->SaveUserData();
+        data->userData.levelNumPrefab += 1;
+        data->SaveUserData();
+        data->userData.level += 1;
+        data->SaveUserData();
+    }
+    NextLevel();
+}
+
+void GameCore::RetartLevel() {
+    HapticManager::HapticMedium();
+    if (GameUI* ui = GameUI::Instance()) {
+        ui->ActiveButton(1, false);
+        ui->ActiveButton(0, true);
+    }
+    SpawnLocation();
+}
+
+void GameCore::NextLevel() {
+    HapticManager::HapticMedium();
+    if (GameUI* ui = GameUI::Instance()) {
+        ui->ActiveButton(2, false);
+        ui->ActiveButton(0, true);
+    }
+    SpawnLocation();
+}
+
+namespace {
+void Report(void (*fire)(int, int), const char* line) {
+    GameData* data = GameData::Instance();
+    const int level = data ? data->userData.level : 0;
+    const int attempt = data ? data->userData.attempt : 0;
+    fire(level, attempt);
+    Engine::Current().trace.Emit("level_report",
+                                 {{"text", fmt::format(fmt::runtime(line), level, attempt)}});
+    Debug::Log(fmt::format(fmt::runtime(line), level, attempt));
+}
+}  // namespace
+
+void GameCore::GAStart() {
+    Report(&PimGen::FireRoundStartEvent, "pim_lvl_started ({0}, {1})");
+}
+void GameCore::GAFailed() {
+    Report(&PimGen::FireRoundFailEvent, "pim_lvl_faild ({0}, {1})");
+}
+void GameCore::GAPassed() {
+    Report(&PimGen::FireRoundEndEvent, "pim_lvl_completed ({0}, {1})");
+}
+
+void GameCore::Describe(Fields<GameCore>& f) {
+    f.State("isGameOver", &GameCore::isGameOver, "The current level has ended.");
+}
+
+}  // namespace cf

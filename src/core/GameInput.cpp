@@ -1,0 +1,86 @@
+#include "core/GameInput.h"
+
+#include "core/GameCore.h"
+#include "core/GameManager.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Input.h"
+#include "platform/Instance.h"
+#include "platform/Math3D.h"
+#include "platform/Time.h"
+
+namespace cf {
+
+GameInput* GameInput::Instance() {
+    return cf::Instance<GameInput>::Get();
+}
+
+GameInput::GameInput() {
+    RegisterMethod("StartLevel", [this] { StartLevel(); });
+    RegisterMethod("RestartLevel", [this] { RestartLevel(); });
+    RegisterMethod("LevelPassed", [this] { LevelPassed(); });
+}
+
+void GameInput::ActivateController() {
+    if (touchHandleCoroutine)
+        StopCoroutine(touchHandleCoroutine);
+    touchHandleCoroutine = StartCoroutine(TouchHandle());
+}
+
+void GameInput::DeactivateController() {
+    if (touchHandleCoroutine)
+        StopCoroutine(touchHandleCoroutine);
+}
+
+Routine GameInput::TouchHandle() {
+    co_await NextFrame{};
+    for (;;) {
+        GameManager* gm = GameManager::Instance();
+        if (Input::GetMouseButtonDown(0)) {
+            startTouchPosition = Input::mousePosition();
+            if (gm && gm->isMergePart)
+                MergeMechanic();
+        }
+        if (Input::GetMouseButton(0)) {
+            if (gm && gm->isRunnerPart)
+                RunnerMechanic();
+            // Dragging a picked bot goes to the merge board once the level brings one.
+        }
+        // Releases in the merge part go to the merge board once the level brings one.
+        co_await NextFrame{};
+    }
+}
+
+void GameInput::RunnerMechanic() {
+    const Vec3 p = Input::mousePosition();
+    // The steering offset p.x - startTouchPosition.x goes to the crowd controller once the
+    // level brings one.
+    const float k = math::Clamp01(Time::deltaTime() * 10);
+    startTouchPosition = startTouchPosition + (p - startTouchPosition) * k;
+}
+
+void GameInput::MergeMechanic() {
+    // Picking a bot goes to the merge board once the level brings one.
+}
+
+void GameInput::StartLevel() {
+    if (GameCore* core = GameCore::Instance())
+        core->StartLevel();
+}
+
+void GameInput::RestartLevel() {
+    if (GameCore* core = GameCore::Instance())
+        core->RetartLevel();
+}
+
+void GameInput::LevelPassed() {
+    if (GameCore* core = GameCore::Instance())
+        core->NextLevel();
+}
+
+void GameInput::Describe(Fields<GameInput>& f) {
+    f.State("touchHandleCoroutine", &GameInput::touchHandleCoroutine, "The touch routine.")
+        .State("startTouchPosition", &GameInput::startTouchPosition,
+               "Trailing pointer position used for steering, in pixels.");
+}
+
+}  // namespace cf

@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "bots/Bot.h"
+#include "idle/IdleSetting.h"
+#include "merge/MergeSetting.h"
+#include "platform/Behaviour.h"
+#include "platform/Ref.h"
+#include "platform/TemplateRef.h"
+#include "runner/BotsController.h"
+
+namespace cf {
+
+template <class T>
+class Fields;
+
+// The scene-wide registry: phase flags, the current level's phase controllers and the bot
+// catalogue.
+class GameManager : public Behaviour {
+  public:
+    static GameManager* Instance();
+
+    bool isRunnerPart = false;
+    bool isMergePart = false;
+    bool isIdlePart = false;
+    Ref<cf::BotsController> _BotsController;
+    Ref<cf::MergeSetting> MergeSetting;
+    Ref<cf::IdleSetting> IdleSetting;
+    std::vector<TemplateRef<Bot>> AllBots;
+    std::vector<TemplateRef<Bot>> charactersFighterLvlUp;
+    std::vector<TemplateRef<Bot>> charactersShooterLvlUp;
+
+    GameManager();
+
+    Bot* GetSpawnBot(const std::string& nameBot);
+    Bot* GetNewBotToMergeIdle(const Bot& oldBot);
+    int GetMaxFighterBots() const { return static_cast<int>(charactersFighterLvlUp.size()); }
+    int GetMaxShooterBots() const { return static_cast<int>(charactersShooterLvlUp.size()); }
+    void MergeFight();
+
+    static void Describe(Fields<GameManager>& f);
+};
+
+}  // namespace cf

@@ -1,0 +1,167 @@
+#include "core/GameUI.h"
+
+#include <fmt/format.h>
+
+#include "persistence/GameData.h"
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Debug.h"
+#include "platform/Instance.h"
+#include "platform/Math3D.h"
+#include "platform/Time.h"
+
+namespace cf {
+
+GameUI* GameUI::Instance() {
+    return cf::Instance<GameUI>::Get();
+}
+
+void GameUI::Start() {
+    if (canvasUI)
+        mCanvas = canvasUI->gameObject().GetComponent<RectTransform>();
+}
+
+namespace {
+void SetShown(const std::vector<Ref<GameObject>>& list, int index, bool active, const char* what) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size() ||
+        !list[static_cast<size_t>(index)]) {
+        Debug::Log(fmt::format("No HUD {} {}", what, index));
+        return;
+    }
+    list[static_cast<size_t>(index)]->SetActive(active);
+}
+}  // namespace
+
+void GameUI::ActiveButton(int numButton, bool isActive) {
+    SetShown(Buttons, numButton, isActive, "button");
+}
+
+void GameUI::ActiveTutorials(int numButton, bool isActive) {
+    SetShown(Tutorials, numButton, isActive, "tutorial");
+}
+
+void GameUI::ActiveLvlBar(bool value) {
+    if (lvlBar)
+        lvlBar->SetActive(value);
+}
+
+void GameUI::ChangeLvlNum(int num) {
+    if (lvlNum)
+        lvlNum->SetText(fmt::format("Level {}", num));
+}
+
+void GameUI::RefreshCoins(int money) {
+    if (cointText)
+        cointText->SetText(fmt::format("{}", money));
+}
+
+void GameUI::AddCoins(int count) {
+    GameData* data = GameData::Instance();
+    if (!data)
+        return;
+    data->userData.money += count;
+    data->SaveUserData();
+    RefreshCoins(data->userData.money);
+}
+
+bool GameUI::RemoveCoins(int count) {
+    GameData* data = GameData::Instance();
+    if (!data)
+        return true;
+    if (data->userData.money <= 0) {
+        data->userData.money = 0;
+        data->SaveUserData();
+        RefreshCoins(0);
+        return true;
+    }
+    data->userData.money -= count;
+    data->SaveUserData();
+    RefreshCoins(data->userData.money);
+    return false;
+}
+
+int GameUI::ProfileLevel() const {
+    const GameData* data = GameData::Instance();
+    return data ? data->userData.level : 1;
+}
+
+void GameUI::ActiveAnimationMergeTutorial(const std::vector<Ref<GameObject>>& bots) {
+    if (ProfileLevel() > 3 || bots.size() < 2)
+        return;
+    StopAnimationMergeTutorial();
+    ActiveTutorials(1, true);
+    mergeTutorialCoroutine = StartCoroutine(AnimationMergeTutorial(bots));
+}
+
+void GameUI::StopAnimationMergeTutorial() {
+    if (ProfileLevel() > 3)
+        return;
+    ActiveTutorials(1, false);
+    if (mergeTutorialCoroutine)
+        StopCoroutine(mergeTutorialCoroutine);
+}
+
+Routine GameUI::AnimationMergeTutorial(std::vector<Ref<GameObject>> bots) {
+    float t = 0;
+    const float timer = 1.5f;
+    bool started = false;
+    Vec2 target(0);
+    for (;;) {
+        // The cells belong to a level copy that may be destroyed while the hint runs.
+        if (!bots[0] || !bots[1] || !handsMerge)
+            co_return;
+        const Vec2 p0 = Act(bots[0]->transform().position());
+        const Vec2 p1 = Act(bots[1]->transform().position());
+        Transform& hand = handsMerge->transform();
+        if (!started) {
+            hand.localPosition = Vec3(p0.x, p0.y, 0);
+            started = true;
+            target = p0;
+        }
+        if (t > timer) {
+            t = 0;
+            const Vec2 d = target - p0;
+            target = (d.x * d.x + d.y * d.y < 1e-10f) ? p1 : p0;
+        }
+        t += Time::deltaTime();
+        const float k = math::Clamp01(t / timer);
+        const Vec3 h = hand.localPosition;
+        hand.localPosition = Vec3(h.x + (target.x - h.x) * k, h.y + (target.y - h.y) * k, 0);
+        co_await NextFrame{};
+    }
+}
+
+Vec2 GameUI::Act(const Vec3& position) const {
+    const Camera* cam = Camera::main();
+    if (!cam || !mCanvas)
+        return Vec2(0);
+    const Vec3 s = cam->WorldToScreenPoint(position);
+    const Rect r = mCanvas->rect();
+    const float x =
+        s.x * (r.width / static_cast<float>(cam->pixelWidth())) - mCanvas->sizeDelta.x * 0.5f;
+    const float y =
+        s.y * (r.height / static_cast<float>(cam->pixelHeight())) - mCanvas->sizeDelta.y * 0.5f;
+    return Vec2(x, y);
+}
+
+void GameUI::Describe(Fields<GameUI>& f) {
+    f.Field("lvlNum", &GameUI::lvlNum, "Level label.")
+        .Required()
+        .Field("cointText", &GameUI::cointText, "Coin label.")
+        .Required()
+        .Field("Buttons", &GameUI::Buttons, "HUD buttons: 0 start, 1 restart, 2 next, 3 fight.")
+        .Field("canvasUI", &GameUI::canvasUI, "The HUD canvas.")
+        .Required()
+        .Field("Joystick", &GameUI::Joystick, "The idle part's joystick.")
+        .Required()
+        .Field("lvlBar", &GameUI::lvlBar, "Level bar.")
+        .Required()
+        .Field("Tutorials", &GameUI::Tutorials, "Tutorial hints: 0 runner drag hint, 1 merge hint.")
+        .Field("handsMerge", &GameUI::handsMerge, "The hand of the merge hint.")
+        .Required()
+        .State("mCanvas", &GameUI::mCanvas, "The canvas's own rectangle.")
+        .State("mergeTutorialCoroutine", &GameUI::mergeTutorialCoroutine,
+               "The merge hint routine.");
+}
+
+}  // namespace cf

@@ -1,0 +1,54 @@
+#pragma once
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Canvas.h"
+#include "platform/GameObject.h"
+#include "platform/Joystick.h"
+#include "platform/RectTransform.h"
+#include "platform/Ref.h"
+#include "platform/Text.h"
+
+namespace cf {
+
+template <class T>
+class Fields;
+
+// The head-up display: labels, buttons, hints, the level bar, the joystick and money.
+class GameUI : public Behaviour {
+  public:
+    static GameUI* Instance();
+
+    Ref<Text> lvlNum;
+    Ref<Text> cointText;
+    std::vector<Ref<GameObject>> Buttons;
+    Ref<Canvas> canvasUI;
+    Ref<cf::Joystick> Joystick;
+    Ref<GameObject> lvlBar;
+    std::vector<Ref<GameObject>> Tutorials;
+    Ref<RectTransform> handsMerge;
+    Ref<RectTransform> mCanvas;
+    RoutineHandle mergeTutorialCoroutine;
+
+    void Start() override;
+
+    void ActiveButton(int numButton, bool isActive);
+    void ActiveTutorials(int numButton, bool isActive);
+    void ActiveLvlBar(bool value);
+    void ChangeLvlNum(int num);
+    void AddCoins(int count);
+    bool RemoveCoins(int count);
+    // The cells are the two (or more) grid cells whose bots can be merged.
+    void ActiveAnimationMergeTutorial(const std::vector<Ref<GameObject>>& bots);
+    void StopAnimationMergeTutorial();
+    Routine AnimationMergeTutorial(std::vector<Ref<GameObject>> bots);
+    Vec2 Act(const Vec3& position) const;
+
+    static void Describe(Fields<GameUI>& f);
+
+  private:
+    void RefreshCoins(int money);
+    int ProfileLevel() const;
+};
+
+}  // namespace cf

@@ -1,0 +1,72 @@
+#include "persistence/GameData.h"
+
+#include "persistence/PimGen.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Instance.h"
+
+namespace cf {
+
+GameData* GameData::Instance() {
+    return cf::Instance<GameData>::Get();
+}
+
+void GameData::SaveUserData() {
+    userData.dataVersion = USER_DATA_VERSION;
+    PimGen::SaveUserData(UserData::USER_DATA_KEY, userData);
+}
+
+void GameData::OnEnable() {
+    PimGen::Init();
+    LoadUserData();
+}
+
+void GameData::LoadUserData() {
+    std::optional<UserData> loaded = PimGen::GetUserData<UserData>(UserData::USER_DATA_KEY);
+    // A data folder that cannot be written would make "save, then load again" spin for ever;
+    // after a few tries the game goes on with the record in memory.
+    for (int tries = 0; !loaded && tries < 3; ++tries) {
+        SaveUserData();
+        loaded = PimGen::GetUserData<UserData>(UserData::USER_DATA_KEY);
+    }
+    if (!loaded)
+        return;
+    const UserData& d = *loaded;
+    userData.countShowTutorMerge = d.countShowTutorMerge;
+    SaveUserData();
+    userData.countShowTutorRunner = d.countShowTutorRunner;
+    SaveUserData();
+    userData.money = d.money;
+    SaveUserData();
+    userData.levelNumPrefab = d.levelNumPrefab;
+    SaveUserData();
+    userData.level = d.level;
+    SaveUserData();
+    userData.zone = d.zone;
+    SaveUserData();
+    userData.bestScore = d.bestScore;
+    SaveUserData();
+    userData.attempt = d.attempt;
+    SaveUserData();
+    Sound(d.sound);
+    Vibration(d.vibration);
+}
+
+void GameData::OnApplicationPause(bool pause) {
+    if (pause)
+        return;
+    SocialService& social = *Engine::Current().services.social;
+    if (social.IsInitialized())
+        social.ActivateApp();
+    else
+        social.Init([] { Engine::Current().services.social->ActivateApp(); }, nullptr);
+}
+
+void GameData::Describe(Fields<GameData>& f) {
+    f.State("userData", &GameData::userData, "The live player profile.")
+        .State("USER_DATA_VERSION", &GameData::USER_DATA_VERSION, "Version stamped at every save.")
+        .State("Score", &GameData::score_, "Score kept in memory only.")
+        .Field("levelsPrefab", &GameData::levelsPrefab, "Level templates in play order.")
+        .State("CurrentLvl", &GameData::CurrentLvl, "The spawned copy of the current level.");
+}
+
+}  // namespace cf

@@ -1,0 +1,34 @@
+#include "presentation/HapticManager.h"
+
+#include "persistence/GameData.h"
+#include "platform/Engine.h"
+
+namespace cf {
+
+void HapticManager::Play(HapticTypes type) {
+    GameData* data = GameData::Instance();
+    if (!data || !data->userData.vibration)
+        return;
+    Engine::Current().services.haptics->Play(type);
+}
+
+void HapticManager::HapticMedium() {
+    Play(HapticTypes::MediumImpact);
+}
+void HapticManager::HapticLight() {
+    Play(HapticTypes::LightImpact);
+}
+void HapticManager::HapticLevelPassed() {
+    Play(HapticTypes::Success);
+}
+void HapticManager::HapticGameOver() {
+    Play(HapticTypes::Failure);
+}
+void HapticManager::HapticHeavy() {
+    Play(HapticTypes::HeavyImpact);
+}
+void HapticManager::HapticSuperLight() {
+    Play(HapticTypes::Selection);
+}
+
+}  // namespace cf

@@ -1,0 +1,219 @@
+// The level spine driven the way a player drives it: through the headless script.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Game.h"
+#include "HeadlessScript.h"
+#include "TestSupport.h"
+#include "core/GameUI.h"
+#include "persistence/GameData.h"
+
+namespace cf {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class GameFlowTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<Game> Boot(const std::string& assets = CROWDFORGE_TEST_ASSETS) {
+        GameOptions o;
+        o.assetsDir = assets;
+        o.dataDir = dir.str();
+        o.echoLog = false;
+        o.seed = 1;
+        auto g = std::make_unique<Game>(o);
+        g->engine().trace.KeepInMemory(true);
+        EXPECT_TRUE(g->Boot()) << (g->errors().empty() ? "" : g->errors().front());
+        return g;
+    }
+    std::string Run(Game& g, const std::string& script) {
+        HeadlessScript s;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(s.Parse(script, errors)) << (errors.empty() ? "" : errors.front());
+        std::ostringstream out;
+        EXPECT_TRUE(s.Run(g, out, errors));
+        return out.str();
+    }
+    // The log lines of one trace type, in order.
+    std::vector<std::string> Logs(Game& g, const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& l : g.engine().log.history())
+            if (l.rfind(prefix, 0) == 0)
+                out.push_back(l);
+        return out;
+    }
+    Json Profile() { return Json::parse(test::ReadFile(dir / "data/USER_DATA.json")); }
+    std::vector<std::string> Haptics(Game& g) {
+        std::vector<std::string> out;
+        for (const auto& l : g.engine().trace.lines()) {
+            auto j = Json::parse(l);
+            if (j["type"] == "haptic")
+                out.push_back(j["kind"]);
+        }
+        return out;
+    }
+    bool Shown(Game&, int button) {
+        GameUI* ui = GameUI::Instance();
+        return ui && ui->Buttons[static_cast<size_t>(button)]->activeSelf();
+    }
+    std::string CurrentLevelName() {
+        GameData* d = GameData::Instance();
+        return d && d->CurrentLvl ? d->CurrentLvl->name : "";
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(GameFlowTest, NewProfilePlaysTheSecondTemplateFirstAndWaitsForStart) {
+    auto g = Boot();
+    Run(*g, "frames 2");
+    EXPECT_EQ(CurrentLevelName(), "Level_02 Canyon");
+    EXPECT_TRUE(Shown(*g, 0));
+    for (int b : {1, 2, 3})
+        EXPECT_FALSE(Shown(*g, b));
+    EXPECT_EQ(GameUI::Instance()->lvlNum->text(), "Level 1");
+    EXPECT_EQ(GameUI::Instance()->cointText->text(), "0");
+    EXPECT_EQ(g->engine().time.targetFrameRate, 60);
+    EXPECT_EQ(g->engine().time.vSyncCount, -1);
+}
+
+TEST_F(GameFlowTest, LosingTwiceThenWinningReportsAndCounts) {
+    auto g = Boot();
+    Run(*g,
+        "frames 2\n"
+        "button 0\nframes 5\ncall GameCore GameOver true\nframes 1\nbutton 1\nframes 2\n"
+        "button 0\nframes 5\ncall GameCore GameOver true\nframes 1\nbutton 1\nframes 2\n"
+        "button 0\nframes 5\ncall GameCore GameOver false\nframes 2\n");
+    const std::vector<std::string> expected{"pim_lvl_started (1, 1)", "pim_lvl_faild (1, 1)",
+                                            "pim_lvl_started (1, 2)", "pim_lvl_faild (1, 2)",
+                                            "pim_lvl_started (1, 3)", "pim_lvl_completed (1, 3)"};
+    EXPECT_EQ(Logs(*g, "pim_lvl_"), expected);
+    const std::vector<std::string> rounds{"round_start 1 1", "round_fail 1 1",  "round_start 1 2",
+                                          "round_fail 1 2",  "round_start 1 3", "round_end 1 3"};
+    EXPECT_EQ(Logs(*g, "round_"), rounds);
+    const Json p = Profile();
+    EXPECT_EQ(p["attempt"], 4);
+    EXPECT_EQ(p["level"], 2);
+    EXPECT_EQ(p["levelNumPrefab"], 2);
+    EXPECT_EQ(CurrentLevelName(), "Level_03 Harbour");
+    EXPECT_EQ(GameUI::Instance()->lvlNum->text(), "Level 2");
+    EXPECT_TRUE(Shown(*g, 0));
+    EXPECT_FALSE(Shown(*g, 1));
+    const std::vector<std::string> haptics{"MediumImpact", "Failure", "MediumImpact",
+                                           "MediumImpact", "Failure", "MediumImpact",
+                                           "MediumImpact", "Success", "MediumImpact"};
+    EXPECT_EQ(Haptics(*g), haptics);
+}
+
+TEST_F(GameFlowTest, SecondGameOverOfALevelIsIgnored) {
+    auto g = Boot();
+    Run(*g,
+        "frames 2\nbutton 0\nframes 2\ncall GameCore GameOver true\ncall GameCore GameOver "
+        "false\nframes 2");
+    EXPECT_EQ(Logs(*g, "pim_lvl_").size(), 2u);
+    EXPECT_EQ(Profile()["attempt"], 2);
+    EXPECT_EQ(Profile()["level"], 1);
+}
+
+TEST_F(GameFlowTest, TemplateIndexWrapsAfterTheLastTemplate) {
+    test::WriteFile(dir / "data/USER_DATA.json", R"({"level":9,"levelNumPrefab":2,"attempt":5})");
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 0\nframes 2\ncall GameCore GameOver false\nframes 2");
+    // 2 + 1 = 3 is past the three templates: the next spawn plays index 0.
+    EXPECT_EQ(Profile()["levelNumPrefab"], 0);
+    EXPECT_EQ(Profile()["level"], 10);
+    EXPECT_EQ(CurrentLevelName(), "Level_01 Meadow");
+}
+
+TEST_F(GameFlowTest, OldLevelIsGoneAtTheEndOfTheSpawnFrame) {
+    auto g = Boot();
+    Run(*g, "frames 2");
+    Ref<GameObject> first = GameData::Instance()->CurrentLvl;
+    Run(*g, "button 0\ncall GameCore GameOver true\nbutton 1");
+    EXPECT_TRUE(first);  // destruction waits for the end of the frame
+    Run(*g, "frames 1");
+    EXPECT_FALSE(first);
+    EXPECT_EQ(CurrentLevelName(), "Level_02 Canyon");
+}
+
+TEST_F(GameFlowTest, VibrationOffSilencesHapticsButNotReports) {
+    test::WriteFile(dir / "data/USER_DATA.json", R"({"vibration":false})");
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 0\nframes 2");
+    EXPECT_TRUE(Haptics(*g).empty());
+    EXPECT_EQ(Logs(*g, "pim_lvl_started").size(), 1u);
+}
+
+TEST_F(GameFlowTest, HiddenButtonCannotBePressed) {
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 1\nframes 1");
+    EXPECT_TRUE(Logs(*g, "pim_lvl_").empty());
+    bool refused = false;
+    for (const auto& l : g->engine().trace.lines())
+        refused |= l.find("button_refused") != std::string::npos;
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(GameFlowTest, PublisherEventsAreWrittenAsJsonLines) {
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 0\nframes 1");
+    std::istringstream analytics(test::ReadFile(dir / "events/analytics.jsonl"));
+    std::vector<Json> calls;
+    for (std::string line; std::getline(analytics, line);)
+        calls.push_back(Json::parse(line));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back()["status"], "Start");
+    EXPECT_EQ(calls.back()["progression"], "00001");
+    const std::string social = test::ReadFile(dir / "events/social.jsonl");
+    EXPECT_NE(social.find(R"("name":"round_start")"), std::string::npos);
+    EXPECT_NE(social.find(R"("attempt":1,"level":1)"), std::string::npos);
+}
+
+TEST_F(GameFlowTest, SeededRunsRepeatExactly) {
+    const std::string script =
+        "frames 2\nbutton 0\nframes 30\ncall GameCore GameOver true\nframes 2\ndump scene";
+    std::string first, second;
+    {
+        auto g = Boot();
+        first = Run(*g, script);
+    }
+    std::filesystem::remove_all(dir.str());
+    std::filesystem::create_directories(dir.str());
+    {
+        auto g = Boot();
+        second = Run(*g, script);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("\"GameCore\""), std::string::npos);
+}
+
+struct BadScript {
+    const char* text;
+    const char* message;
+};
+
+TEST(HeadlessScriptTest, BadLinesAreReportedBeforeAnythingRuns) {
+    const BadScript cases[] = {
+        {"frames", "line 1: expected: frames N"},
+        {"frames x", "line 1: frames takes"},
+        {"\n\nfly 3", "line 3: unknown command \"fly\""},
+        {"press 1", "line 1: expected: press X Y"},
+        {"press a b", "line 1: expected numbers"},
+        {"focus maybe", "line 1: expected: focus on|off"},
+        {"dump file ../../etc/passwd", "inside the data folder"},
+        {"dump things", "line 1: expected: dump"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HeadlessScript s;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(s.Parse(c.text, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    }
+}
+
+}  // namespace
+}  // namespace cf

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/JsonRecord.h"
+
+namespace cf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformStorage : public ::testing::Test {
+  protected:
+    PlatformStorage() {
+        std::string pattern = (fs::temp_directory_path() / "cf-storage-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        e.log.SetEcho(false);
+        e.storage.SetDataFolder(dir);
+    }
+    ~PlatformStorage() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::string dir;
+    Engine e;
+};
+
+// ---- files ----------------------------------------------------------------------------------
+
+TEST_F(PlatformStorage, WriteTextReplacesTheFileAndLeavesNoTemporary) {
+    const std::string path = Path("save.json");
+    std::string error;
+    ASSERT_TRUE(e.storage.WriteText(path, "first, and longer", &error)) << error;
+    ASSERT_TRUE(e.storage.WriteText(path, "second", &error)) << error;
+    EXPECT_EQ(e.storage.ReadText(path), "second");
+    EXPECT_TRUE(e.storage.Exists(path));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"save.json"});
+    ASSERT_TRUE(e.storage.WriteText(path, ""));
+    EXPECT_EQ(e.storage.ReadText(path), "");
+}
+
+TEST_F(PlatformStorage, FailedWriteLeavesTheOldFileWhole) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> prepare;  // returns the path to write
+    };
+    const std::vector<Case> cases = {
+        {"temporary cannot be created",
+         [this] {
+             fs::create_directory(Path("a.json.tmp"));
+             return Path("a.json");
+         }},
+        {"target is a folder",
+         [this] {
+             fs::create_directory(Path("b.json"));
+             return Path("b.json");
+         }},
+        {"folder is missing", [this] { return Path("missing/c.json"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.prepare();
+        Put(Path("keep.json"), "old and whole");
+        const auto before = Listing();
+        std::string error;
+        EXPECT_FALSE(e.storage.WriteText(path, "new", &error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(Listing(), before);  // no stray temporary
+        EXPECT_EQ(Slurp(Path("keep.json")), "old and whole");
+    }
+    // And the file under the blocked temporary keeps its old text.
+    Put(Path("a.json"), "old");
+    EXPECT_FALSE(e.storage.WriteText(Path("a.json"), "new"));
+    EXPECT_EQ(Slurp(Path("a.json")), "old");
+}
+
+TEST_F(PlatformStorage, ReadTextOfAMissingFileSaysSo) {
+    std::string error;
+    EXPECT_FALSE(e.storage.ReadText(Path("nope.txt"), &error).has_value());
+    EXPECT_NE(error.find("nope.txt"), std::string::npos);
+    EXPECT_FALSE(e.storage.Exists(Path("nope.txt")));
+    EXPECT_FALSE(e.storage.Exists(dir));
+    EXPECT_TRUE(e.storage.FolderExists(dir));
+}
+
+TEST_F(PlatformStorage, CreateFolderMakesNestedFoldersAndAcceptsExistingOnes) {
+    EXPECT_TRUE(e.storage.CreateFolder(Path("x/y/z")));
+    EXPECT_TRUE(e.storage.FolderExists(Path("x/y/z")));
+    EXPECT_TRUE(e.storage.CreateFolder(Path("x/y/z")));
+    Put(Path("file"), "f");
+    std::string error;
+    EXPECT_FALSE(e.storage.CreateFolder(Path("file/sub"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PlatformStorage, MoveAsideKeepsTheBytesBesideTheFileAndLogsALine) {
+    const std::string path = Path("save.json");
+    Put(path, "{broken");
+    EXPECT_TRUE(e.storage.MoveAside(path, "bad syntax"));
+    EXPECT_FALSE(e.storage.Exists(path));
+    EXPECT_EQ(Slurp(path + ".corrupt"), "{broken");
+    ASSERT_EQ(e.log.history().size(), 1u);
+    EXPECT_NE(e.log.history()[0].find(path), std::string::npos);
+    EXPECT_NE(e.log.history()[0].find("bad syntax"), std::string::npos);
+
+    EXPECT_FALSE(e.storage.MoveAside(Path("absent.json"), "whatever"));
+    EXPECT_EQ(e.log.history().size(), 2u);
+}
+
+// ---- preferences ----------------------------------------------------------------------------
+
+TEST_F(PlatformStorage, PreferencesPersistStringsAndIntegers) {
+    e.storage.SetDataFolder(Path("data"));  // not there yet: Save makes it
+    e.prefs.SetString("name", "Ada");
+    e.prefs.SetInt("level", 7);
+    e.prefs.SetInt("level", -3);
+    EXPECT_TRUE(e.prefs.HasKey("name"));
+    ASSERT_TRUE(e.prefs.Save());
+    EXPECT_EQ(e.prefs.FilePath(), Path("data/prefs.json"));
+    EXPECT_TRUE(e.storage.Exists(Path("data/prefs.json")));
+
+    Engine next;
+    next.log.SetEcho(false);
+    next.storage.SetDataFolder(Path("data"));
+    EXPECT_EQ(next.prefs.GetString("name"), "Ada");
+    EXPECT_EQ(next.prefs.GetInt("level"), -3);
+    EXPECT_TRUE(next.prefs.HasKey("level"));
+    EXPECT_FALSE(next.prefs.HasKey("missing"));
+    EXPECT_EQ(next.prefs.GetString("missing"), "");
+    EXPECT_EQ(next.prefs.GetInt("missing"), 0);
+    EXPECT_EQ(next.prefs.GetInt("missing", 5), 5);
+    // A key of the other kind reads as missing.
+    EXPECT_EQ(next.prefs.GetInt("name"), 0);
+    EXPECT_EQ(next.prefs.GetString("level"), "");
+    EXPECT_TRUE(next.log.history().empty());
+}
+
+TEST_F(PlatformStorage, CorruptPreferencesAreMovedAsideAndStartEmpty) {
+    for (const std::string text :
+         {"{\"name\": \"Ada\"", "[1, 2]", "", "\"just text\"", "\x01\x02"}) {
+        SCOPED_TRACE(text);
+        Engine local;
+        local.log.SetEcho(false);
+        local.storage.SetDataFolder(dir);
+        const std::string path = Path("prefs.json");
+        fs::remove(path + ".corrupt");
+        Put(path, text);
+
+        EXPECT_EQ(local.prefs.GetString("name"), "");
+        EXPECT_EQ(local.prefs.GetInt("name"), 0);
+        EXPECT_FALSE(local.storage.Exists(path));
+        EXPECT_EQ(Slurp(path + ".corrupt"), text);
+        EXPECT_EQ(local.log.history().size(), 1u);
+
+        local.prefs.SetInt("fresh", 1);
+        ASSERT_TRUE(local.prefs.Save());
+        EXPECT_EQ(Slurp(path + ".corrupt"), text);  // the old bytes are not overwritten
+        EXPECT_EQ(nlohmann::json::parse(Slurp(path)), nlohmann::json({{"fresh", 1}}));
+        fs::remove(path);
+    }
+}
+
+// ---- JSON records ---------------------------------------------------------------------------
+
+struct BaseRecord {
+    int coins = 10;
+    bool sound = true;
+    template <class V>
+    void Fields(V& v) {
+        v("coins", coins);
+        v("sound", sound);
+    }
+};
+
+struct SaveRecord : BaseRecord {
+    std::string name = "player";
+    double speed = 1.5;
+    unsigned level = 3;
+    std::vector<int> unlocked;
+    template <class V>
+    void Fields(V& v) {
+        BaseRecord::Fields(v);
+        v("name", name);
+        v("speed", speed);
+        v("level", level);
+        v("unlocked", unlocked);
+    }
+};
+
+TEST(PlatformJsonRecord, WritesFieldsInDeclarationOrderBaseFirst) {
+    SaveRecord r;
+    EXPECT_EQ(JsonRecord::ToJson(r),
+              R"({"coins":10,"sound":true,"name":"player","speed":1.5,"level":3,"unlocked":[]})");
+    r.coins = -4;
+    r.unlocked = {2, 5};
+    const std::string pretty = JsonRecord::ToJson(r, true);
+    EXPECT_NE(pretty.find("\n    \"coins\": -4,"), std::string::npos) << pretty;
+    EXPECT_LT(pretty.find("coins"), pretty.find("unlocked"));
+    EXPECT_EQ(nlohmann::json::parse(pretty), nlohmann::json::parse(JsonRecord::ToJson(r)));
+}
+
+TEST(PlatformJsonRecord, ReadsBackWhatItWrote) {
+    SaveRecord r;
+    r.coins = 123456;
+    r.sound = false;
+    r.name = "Ada \"quoted\" \xC3\xA9";
+    r.speed = 0.1;
+    r.level = 4000000000u;
+    r.unlocked = {1, 2, 3};
+    for (const bool pretty : {false, true}) {
+        std::string error;
+        auto back = JsonRecord::FromJson<SaveRecord>(JsonRecord::ToJson(r, pretty), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(JsonRecord::ToJson(*back), JsonRecord::ToJson(r));
+    }
+}
+
+TEST(PlatformJsonRecord, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {
+    const auto r =
+        JsonRecord::FromJson<SaveRecord>(R"({"level": 9, "extra": {"x": 1}, "coins": 2})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->coins, 2);
+    EXPECT_EQ(r->level, 9u);
+    EXPECT_TRUE(r->sound);
+    EXPECT_EQ(r->name, "player");
+    EXPECT_EQ(r->speed, 1.5);
+    EXPECT_TRUE(JsonRecord::FromJson<SaveRecord>("{}"));
+    // Integers are fine where a real number is expected.
+    const auto whole = JsonRecord::FromJson<SaveRecord>(R"({"speed": 2})");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->speed, 2.0);
+}
+
+TEST(PlatformJsonRecord, RejectsWrongTypesNonObjectsAndBadSyntax) {
+    struct Case {
+        const char* text;
+        const char* mentions;  // the field the error names, or "" when none
+    };
+    const std::vector<Case> cases = {
+        {R"({"coins": "10"})", "coins"},
+        {R"({"coins": 1.5})", "coins"},
+        {R"({"coins": true})", "coins"},
+        {R"({"sound": 1})", "sound"},
+        {R"({"name": 3})", "name"},
+        {R"({"speed": "fast"})", "speed"},
+        {R"({"unlocked": {}})", "unlocked"},
+        {R"({"unlocked": 4})", "unlocked"},
+        {R"({"coins": null})", "coins"},
+        {R"({"coins": 3000000000})", "coins"},
+        {R"({"coins": -3000000000})", "coins"},
+        {R"({"level": -1})", "level"},
+        {"[1, 2]", ""},
+        {"3", ""},
+        {"null", ""},
+        {R"("text")", ""},
+        {"{", ""},
+        {"", ""},
+        {R"({"coins": 1,})", ""},
+        {R"({"coins": 1} trailing)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(JsonRecord::FromJson<SaveRecord>(c.text, &error).has_value());
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace cf
