@@ -1,0 +1,105 @@
+// The executable as a player or a CI job starts it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "TestSupport.h"
+
+namespace cf {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+Result RunBinary(const std::string& args) {
+    Result r;
+    const std::string cmd = std::string(CROWDFORGE_BINARY) + " " + args + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.output.append(buf.data(), n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+class AppTest : public ::testing::Test {
+  protected:
+    // A copy of the game's assets with one planted fault.
+    std::string PlantedAssets(const std::string& file, const std::string& from,
+                              const std::string& to) {
+        const std::string assets = dir / "assets";
+        std::filesystem::copy(CROWDFORGE_TEST_ASSETS, assets,
+                              std::filesystem::copy_options::recursive);
+        std::string text = test::ReadFile(assets + "/" + file);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos);
+        text.replace(at, from.size(), to);
+        test::WriteFile(assets + "/" + file, text);
+        return assets;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(AppTest, ValidateAcceptsTheGamesOwnData) {
+    const Result r = RunBinary(std::string("validate ") + CROWDFORGE_TEST_ASSETS);
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(AppTest, ValidateNamesFilePathAndFaultAndExitsTwo) {
+    const std::string assets = PlantedAssets("templates/bots/fighter_1.json", "\"mergeLevel\": 1",
+                                             "\"mergeLevel\": \"one\"");
+    const Result r = RunBinary("validate " + assets);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find(
+                  "templates/bots/fighter_1.json: /components/0/mergeLevel: expected an integer"),
+              std::string::npos)
+        << r.output;
+}
+
+TEST_F(AppTest, BadDataStopsTheGameBeforeAnythingIsWritten) {
+    const std::string assets =
+        PlantedAssets("scene.json", "\"type\": \"GameCore\"", "\"type\": \"GameCoreX\"");
+    const Result r = RunBinary("--headless --assets " + assets + " --data-dir " + (dir / "data"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("scene.json: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("GameCoreX"), std::string::npos) << r.output;
+    EXPECT_FALSE(test::Exists(dir / "data/data/USER_DATA.json"));
+}
+
+TEST_F(AppTest, ScriptRunWritesTheTraceAndTheProfile) {
+    test::WriteFile(dir / "run.txt",
+                    "frames 2\nbutton 0\nframes 3\ndump file data/USER_DATA.json\n");
+    const Result r = RunBinary("--headless --script " + (dir / "run.txt") + " --data-dir " +
+                               (dir / "data") + " --seed 3 --trace " + (dir / "trace.jsonl"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("pim_lvl_started (1, 1)"), std::string::npos);
+    EXPECT_NE(r.output.find(R"("exists":true)"), std::string::npos);
+    const std::string trace = test::ReadFile(dir / "trace.jsonl");
+    EXPECT_NE(trace.find(R"("type":"haptic","kind":"MediumImpact")"), std::string::npos);
+    EXPECT_NE(trace.find(R"("type":"hud_visibility","object":"Start","active":false)"),
+              std::string::npos);
+    EXPECT_NE(trace.find(R"("type":"hud_label","object":"LvlNum","text":"Level 1")"),
+              std::string::npos);
+    EXPECT_NE(trace.find(R"("type":"file_write")"), std::string::npos);
+}
+
+TEST_F(AppTest, BadScriptLineStopsTheRunWithItsLineNumber) {
+    test::WriteFile(dir / "bad.txt", "frames 2\njump 3\n");
+    const Result r =
+        RunBinary("--headless --script " + (dir / "bad.txt") + " --data-dir " + (dir / "data"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("line 2: unknown command \"jump\""), std::string::npos) << r.output;
+    EXPECT_FALSE(test::Exists(dir / "data/data/USER_DATA.json"));
+}
+
+}  // namespace
+}  // namespace cf
