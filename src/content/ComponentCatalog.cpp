@@ -39,6 +39,8 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<AudioListener>("AudioListener", "Where the game hears from."),
             &r.Register<AudioSource>("AudioSource", "An audio source with a mute flag."),
             &r.Register<CameraShaker>("CameraShaker", "Shakes the camera it sits on."),
+            // physics types
+            // animation, rendering and spline types
             &r.Register<Bot>("Bot", "A fighter figure."),
             &r.Register<GameData>("GameData",
                                   "The player profile, level templates and current level."),
