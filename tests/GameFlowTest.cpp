@@ -4,9 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "Game.h"
-#include "HeadlessScript.h"
-#include "TestSupport.h"
+#include "GameHarness.h"
 #include "core/GameUI.h"
 #include "persistence/GameData.h"
 
@@ -15,43 +13,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class GameFlowTest : public ::testing::Test {
+class GameFlowTest : public test::GameHarness {
   protected:
-    std::unique_ptr<Game> Boot(const std::string& assets = CROWDFORGE_TEST_ASSETS) {
-        GameOptions o;
-        o.assetsDir = assets;
-        o.dataDir = dir.str();
-        o.echoLog = false;
-        o.seed = 1;
-        auto g = std::make_unique<Game>(o);
-        g->engine().trace.KeepInMemory(true);
-        EXPECT_TRUE(g->Boot()) << (g->errors().empty() ? "" : g->errors().front());
-        return g;
-    }
-    std::string Run(Game& g, const std::string& script) {
-        HeadlessScript s;
-        std::vector<std::string> errors;
-        EXPECT_TRUE(s.Parse(script, errors)) << (errors.empty() ? "" : errors.front());
-        std::ostringstream out;
-        EXPECT_TRUE(s.Run(g, out, errors));
-        return out.str();
-    }
-    // The log lines of one trace type, in order.
-    std::vector<std::string> Logs(Game& g, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const auto& l : g.engine().log.history())
-            if (l.rfind(prefix, 0) == 0)
-                out.push_back(l);
-        return out;
-    }
-    Json Profile() { return Json::parse(test::ReadFile(dir / "data/USER_DATA.json")); }
     std::vector<std::string> Haptics(Game& g) {
         std::vector<std::string> out;
-        for (const auto& l : g.engine().trace.lines()) {
-            auto j = Json::parse(l);
-            if (j["type"] == "haptic")
-                out.push_back(j["kind"]);
-        }
+        for (const auto& j : Traced(g, "haptic"))
+            out.push_back(j["kind"]);
         return out;
     }
     bool Shown(Game&, int button) {
@@ -62,8 +29,6 @@ class GameFlowTest : public ::testing::Test {
         GameData* d = GameData::Instance();
         return d && d->CurrentLvl ? d->CurrentLvl->name : "";
     }
-
-    test::TempDir dir;
 };
 
 TEST_F(GameFlowTest, NewProfilePlaysTheSecondTemplateFirstAndWaitsForStart) {

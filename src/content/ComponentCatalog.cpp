@@ -1,6 +1,7 @@
 #include "content/ComponentCatalog.h"
 
 #include "bots/Bot.h"
+#include "core/CheatPanel.h"
 #include "core/GameCore.h"
 #include "core/GameInput.h"
 #include "core/GameManager.h"
@@ -15,6 +16,7 @@
 #include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Image.h"
+#include "platform/InputField.h"
 #include "platform/Joystick.h"
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
@@ -36,6 +38,7 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
                                 "A perspective camera; the main one is tagged MainCamera."),
             &r.Register<Canvas>("Canvas", "The HUD canvas."),
             &r.Register<Joystick>("Joystick", "The on-screen joystick."),
+            &r.Register<InputField>("InputField", "A text input field."),
             &r.Register<AudioListener>("AudioListener", "Where the game hears from."),
             &r.Register<AudioSource>("AudioSource", "An audio source with a mute flag."),
             &r.Register<CameraShaker>("CameraShaker", "Shakes the camera it sits on."),
@@ -53,6 +56,7 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<AudioManager>("AudioManager", "One-shot sound effects."),
             &r.Register<MainCore>("MainCore", "Display settings at start-up."),
             &r.Register<GameCore>("GameCore", "The level lifecycle."),
+            &r.Register<CheatPanel>("CheatPanel", "A tester's level jump and money button."),
         };
     }();
     return types;

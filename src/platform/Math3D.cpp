@@ -1,5 +1,6 @@
 #include "platform/Math3D.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cf::math {
@@ -86,6 +87,29 @@ float Clamp01(float v) {
 }
 float SqrMagnitude(const Vec3& v) {
     return glm::dot(v, v);
+}
+
+}  // namespace cf::math
+
+namespace cf::math {
+
+Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    if (dt <= 0) return current;
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    // Pade approximation of exp(-x), exact enough for frame-sized steps.
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const Vec3 change = current - target;
+    const Vec3 temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    Vec3 result = target + (change + temp) * decay;
+    // A step may not carry past the target.
+    if (glm::dot(target - current, result - target) > 0) {
+        result = target;
+        velocity = Vec3(0);
+    }
+    return result;
 }
 
 }  // namespace cf::math

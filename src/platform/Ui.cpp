@@ -9,6 +9,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/InputField.h"
 #include "platform/Joystick.h"
 #include "platform/Math3D.h"
 #include "platform/RectTransform.h"
@@ -31,6 +32,8 @@ void Text::SetText(const std::string& value) {
 void Text::Describe(Fields<Text>& f) {
     f.Field("text", &Text::text_, "The label's text.");
 }
+
+void InputField::Describe(Fields<InputField>& f) { f.Field("text", &InputField::text, "The typed text."); }
 
 void Image::Describe(Fields<Image>& f) {
     f.Field("sprite", &Image::sprite, "Name of the picture drawn.")

@@ -1,18 +1,129 @@
 #include "presentation/GameCamera.h"
 
+#include "core/GameUI.h"
+#include "platform/Camera.h"
+#include "platform/CameraShaker.h"
+#include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Instance.h"
+#include "platform/Math3D.h"
+#include "platform/Time.h"
 
 namespace cf {
 
-GameCamera* GameCamera::Instance() {
-    return cf::Instance<GameCamera>::Get();
+GameCamera* GameCamera::Instance() { return cf::Instance<GameCamera>::Get(); }
+
+void GameCamera::Start() { ActivateCanvas(); }
+
+void GameCamera::ActivateCanvas() {
+    GameUI* ui = GameUI::Instance();
+    if (!ui || !ui->canvasUI) return;
+    ui->canvasUI->renderMode = RenderMode::ScreenSpaceCamera;
+    ui->canvasUI->worldCamera = Camera::main();
+    ui->canvasUI->planeDistance = 0.5f;
 }
 
 void GameCamera::StopAllAction() {
-    StopAllCoroutines();
+    for (RoutineHandle* h : {&cameraMoveOffset, &fixedMoveCamCoroutine, &fixedRotationCamCoroutine,
+                             &smoothRotationCoroutine, &smoothMoveCamCoroutine})
+        if (*h) StopCoroutine(*h);
 }
 
-void GameCamera::Describe(Fields<GameCamera>&) {}
+void GameCamera::Restart(RoutineHandle& handle, Routine routine) {
+    if (handle) StopCoroutine(handle);
+    handle = StartCoroutine(std::move(routine));
+}
+
+void GameCamera::FixedCamMove(GameObject* followObj) {
+    Restart(fixedMoveCamCoroutine, FixedMoveCamAnim(Ref<GameObject>(followObj)));
+}
+
+void GameCamera::FixedCamRotation(GameObject* followObj) {
+    Restart(fixedRotationCamCoroutine, FixedRotationCamAnim(Ref<GameObject>(followObj)));
+}
+
+void GameCamera::SmoothMoveСam(const Vec3& target, float speed) {
+    Restart(smoothMoveCamCoroutine, SmoothMoveAnim(target, speed));
+}
+
+void GameCamera::SmoothRotation(const Quat& rotation, float speed) {
+    Restart(smoothRotationCoroutine, SmoothRotateAnim(rotation, speed));
+}
+
+void GameCamera::CamMoveOffset(GameObject* followObj, const Vec3& locOffset) {
+    followObjectCamera = followObj;
+    if (cameraMoveOffset) StopCoroutine(cameraMoveOffset);
+    offset = locOffset;
+    cameraMoveOffset = StartCoroutine(CamMoveOffsetAnim());
+}
+
+void GameCamera::ShakerCamera(float r, float m, float f1, float f2) {
+    if (CameraShaker* shaker = CameraShaker::Instance()) shaker->ShakeOnce(r, m, f1, f2);
+}
+
+Routine GameCamera::FixedMoveCamAnim(Ref<GameObject> followObj) {
+    followObjectCamera = followObj;
+    for (;;) {
+        // A destroyed target leaves the camera where it is.
+        if (followObjectCamera) transform().SetPosition(followObjectCamera->transform().position());
+        co_await NextFrame{};
+    }
+}
+
+Routine GameCamera::FixedRotationCamAnim(Ref<GameObject> followObj) {
+    followObjectCamera = followObj;
+    for (;;) {
+        if (followObjectCamera) transform().SetRotation(followObjectCamera->transform().rotation());
+        co_await NextFrame{};
+    }
+}
+
+Routine GameCamera::SmoothMoveAnim(Vec3 target, float speed) {
+    const float duration = speed;
+    float t = 0;
+    const Vec3 start = transform().position();
+    while (t < duration) {
+        t += Time::deltaTime();
+        const float k = math::Clamp01(t / duration);
+        // The last step lands on the target itself, not on a rounded sum.
+        transform().SetPosition(k >= 1 ? target : start + (target - start) * k);
+        co_await NextFrame{};
+    }
+}
+
+Routine GameCamera::SmoothRotateAnim(Quat rotation, float speed) {
+    const float duration = speed;
+    float t = 0;
+    const Quat start = followObjectCamera ? followObjectCamera->transform().rotation() : transform().rotation();
+    while (t < duration) {
+        t += Time::deltaTime();
+        const float k = math::Clamp01(t / duration);
+        transform().SetRotation(k >= 1 ? rotation : math::Nlerp(start, rotation, k));
+        co_await NextFrame{};
+    }
+}
+
+Routine GameCamera::CamMoveOffsetAnim() {
+    for (;;) {
+        if (followObjectCamera) {
+            const Vec3 goal = followObjectCamera->transform().position() + offset;
+            transform().SetPosition(
+                math::SmoothDamp(transform().position(), goal, velocity, smoothSpeed, Time::deltaTime()));
+        }
+        co_await NextFrame{};
+    }
+}
+
+void GameCamera::Describe(Fields<GameCamera>& f) {
+    f.Field("smoothSpeed", &GameCamera::smoothSpeed, "Smoothing time in seconds of the offset follow, 0..1.")
+        .State("offset", &GameCamera::offset, "World offset from the followed object.")
+        .State("velocity", &GameCamera::velocity, "Velocity state of the offset follow.")
+        .Field("followObjectCamera", &GameCamera::followObjectCamera, "The object the camera follows.")
+        .State("cameraMoveOffset", &GameCamera::cameraMoveOffset, "The offset follow routine.")
+        .State("fixedMoveCamCoroutine", &GameCamera::fixedMoveCamCoroutine, "The position glue routine.")
+        .State("fixedRotationCamCoroutine", &GameCamera::fixedRotationCamCoroutine, "The rotation glue routine.")
+        .State("smoothRotationCoroutine", &GameCamera::smoothRotationCoroutine, "The timed turn routine.")
+        .State("smoothMoveCamCoroutine", &GameCamera::smoothMoveCamCoroutine, "The timed glide routine.");
+}
 
 }  // namespace cf

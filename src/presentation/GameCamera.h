@@ -1,18 +1,51 @@
 #pragma once
 #include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/Ref.h"
+#include "platform/Types.h"
 
 namespace cf {
 
 template <class T>
 class Fields;
 
-// The camera director: glides, follows and the canvas attachment run as its routines.
+// The camera director: every camera move is one of its routines, started and stopped by the
+// other parts of the game.
 class GameCamera : public Behaviour {
-  public:
+public:
     static GameCamera* Instance();
-    // Stops every camera routine.
+
+    float smoothSpeed = 0.125f;
+    Vec3 offset = Vec3(0);
+    Vec3 velocity = Vec3(0);
+    Ref<GameObject> followObjectCamera;
+    RoutineHandle cameraMoveOffset;
+    RoutineHandle fixedMoveCamCoroutine;
+    RoutineHandle fixedRotationCamCoroutine;
+    RoutineHandle smoothRotationCoroutine;
+    RoutineHandle smoothMoveCamCoroutine;
+
+    void Start() override;
+    void ActivateCanvas();
     void StopAllAction();
+    void FixedCamMove(GameObject* followObj);
+    void FixedCamRotation(GameObject* followObj);
+    // The C after SmoothMove is the Cyrillic capital Es.
+    void SmoothMoveСam(const Vec3& target, float speed);
+    void SmoothRotation(const Quat& rotation, float speed);
+    void CamMoveOffset(GameObject* followObj, const Vec3& locOffset);
+    void ShakerCamera(float r, float m, float f1, float f2);
+
+    Routine FixedMoveCamAnim(Ref<GameObject> followObj);
+    Routine FixedRotationCamAnim(Ref<GameObject> followObj);
+    Routine SmoothMoveAnim(Vec3 target, float speed);
+    Routine SmoothRotateAnim(Quat rotation, float speed);
+    Routine CamMoveOffsetAnim();
+
     static void Describe(Fields<GameCamera>& f);
+
+private:
+    void Restart(RoutineHandle& handle, Routine routine);
 };
 
 }  // namespace cf
