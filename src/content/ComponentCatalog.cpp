@@ -18,6 +18,7 @@
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Joystick.h"
+#include "platform/NavMeshAgent.h"
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
 #include "presentation/AudioManager.h"
@@ -39,6 +40,7 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<Canvas>("Canvas", "The HUD canvas."),
             &r.Register<Joystick>("Joystick", "The on-screen joystick."),
             &r.Register<InputField>("InputField", "A text input field."),
+            &r.Register<NavMeshAgent>("NavMeshAgent", "A navigation agent walking its object to a destination."),
             &r.Register<AudioListener>("AudioListener", "Where the game hears from."),
             &r.Register<AudioSource>("AudioSource", "An audio source with a mute flag."),
             &r.Register<CameraShaker>("CameraShaker", "Shakes the camera it sits on."),
