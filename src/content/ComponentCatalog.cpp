@@ -9,6 +9,9 @@
 #include "core/MainCore.h"
 #include "persistence/GameData.h"
 #include "persistence/PimAdsManager.h"
+#include "platform/AnimationRig.h"
+#include "platform/Animator.h"
+#include "platform/AnimatorController.h"
 #include "platform/Audio.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
@@ -18,9 +21,19 @@
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/Joystick.h"
+#include "platform/MeshRenderer.h"
 #include "platform/NavMeshAgent.h"
+#include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
+#include "platform/SkinnedMeshRenderer.h"
+#include "platform/Spline.h"
+#include "platform/SplineFollower.h"
+#include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "presentation/AudioManager.h"
 #include "presentation/GameCamera.h"
 
@@ -45,7 +58,27 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<AudioSource>("AudioSource", "An audio source with a mute flag."),
             &r.Register<CameraShaker>("CameraShaker", "Shakes the camera it sits on."),
             // physics types
+            &r.Register<BoxCollider>("BoxCollider", "A box volume for contacts and collisions."),
+            &r.Register<SphereCollider>("SphereCollider",
+                                        "A sphere volume for contacts and collisions."),
+            &r.Register<CapsuleCollider>("CapsuleCollider",
+                                         "A capsule volume along the local y axis."),
+            &r.Register<Rigidbody>("Rigidbody",
+                                   "Makes its object a body, kinematic or moved by physics."),
             // animation, rendering and spline types
+            &r.Register<AnimatorController>(
+                "AnimatorController", "The root of an animator controller file: its states."),
+            &r.Register<Animator>("Animator",
+                                  "Runs an animator controller: state, triggers and bools."),
+            &r.Register<AnimationRig>("RigBuilder", "Procedural pose adjustments towards a target."),
+            &r.Register<MeshRenderer>("MeshRenderer", "A mesh drawn with its materials."),
+            &r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
+                                             "A mesh posed by the object's Animator."),
+            &r.Register<SpriteRenderer>("SpriteRenderer", "A tinted picture in the world."),
+            &r.Register<ParticleSystem>("ParticleSystem", "Playback of a particle effect."),
+            &r.Register<Spline>("Spline", "A smooth path through control points."),
+            &r.Register<SplineFollower>("SplineFollower",
+                                        "Moves its object along a Spline, then calls onEnd."),
             &r.Register<Bot>("Bot", "A fighter figure."),
             &r.Register<GameData>("GameData",
                                   "The player profile, level templates and current level."),

@@ -25,6 +25,8 @@ class Button : public Component {
 
     // Returns false when the button cannot be pressed (hidden, not interactable).
     bool Click();
+    // Runs a list of calls; a call naming a missing method is logged with who asked.
+    static void Run(const std::vector<Action>& actions, const std::string& caller);
     static void Describe(Fields<Button>& f);
 };
 

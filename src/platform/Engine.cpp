@@ -13,6 +13,7 @@ Engine::Engine() : previous_(g_current) {
     g_current = this;
     scene.SetTemplateLibrary(&templates);
     services.InstallDefaults(storage, trace);
+    physicsStep = [this](float frameTime) { physics.Step(frameTime); };
 }
 
 Engine::~Engine() {

@@ -15,6 +15,7 @@
 #include "platform/Storage.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace cf {
 
@@ -56,6 +57,8 @@ class Engine {
     Services services;
     RoutineScheduler routines{log};
     TemplateLibrary templates;
+    // Before the scene, so colliders leaving with the scene find it still there.
+    PhysicsWorld physics;
     Scene scene{*this};
 
   private:

@@ -45,22 +45,23 @@ bool Button::Click() {
     if (!interactable || !isActiveAndEnabled())
         return false;
     Engine::Current().trace.Emit("button", {{"object", gameObject().name}});
+    Run(onClick, "Button " + gameObject().name);
+    return true;
+}
+
+void Button::Run(const std::vector<Action>& list, const std::string& caller) {
     // Copy: a handler may respawn the level and with it this list's targets.
-    const std::vector<Action> actions = onClick;
+    const std::vector<Action> actions = list;
     for (const Action& a : actions) {
         GameObject* target = a.target.get();
-        if (!target)
-            continue;
+        if (!target) continue;
         for (auto* b : target->GetComponents<Behaviour>()) {
-            if (b->TypeName() != a.component)
-                continue;
+            if (b->TypeName() != a.component) continue;
             if (!b->CallMethod(a.method))
-                Engine::Current().log.Write("Button " + gameObject().name + ": " + a.component +
-                                            " has no method " + a.method);
+                Engine::Current().log.Write(caller + ": " + a.component + " has no method " + a.method);
             break;
         }
     }
-    return true;
 }
 
 void Button::Describe(Fields<Button>& f) {

@@ -1,0 +1,602 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/ContactTracker.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Volume.h"
+
+namespace cf {
+
+namespace {
+
+// Collision filter groups. Contacts: triggers meet everything, solids meet only triggers.
+// Simulation: bodies meet static and kinematic solids and each other.
+constexpr int kTriggerGroup = 1 << 6;
+constexpr int kSolidGroup = 1 << 7;
+constexpr int kStaticGroup = 1 << 8;
+constexpr int kBodyGroup = 1 << 9;
+
+constexpr float kMinExtent = 1e-4f;  // degenerate volumes are kept barely alive
+constexpr float kMaxRayLength = 1e6f;
+// Half the side of the cube contacts are sorted in; volumes beyond still meet, less quickly.
+constexpr float kWorldExtent = 1e4f;
+
+btVector3 ToBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat FromBt(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+// A collider's volume with its object's scale applied, in the object's rotated frame.
+struct ScaledShape {
+    ColliderShape::Kind kind = ColliderShape::Kind::None;
+    Vec3 dims = Vec3(0);  // box: half extents; sphere: (r, 0, 0); capsule: (r, cylinder, 0)
+    Vec3 offset = Vec3(0);
+    bool operator==(const ScaledShape&) const = default;
+};
+
+ScaledShape Scale(const Collider& c, const Vec3& scale) {
+    const ColliderShape s = c.Shape();
+    const Vec3 a = glm::abs(scale);
+    ScaledShape out;
+    out.kind = s.kind;
+    out.offset = c.center * scale;
+    switch (s.kind) {
+        case ColliderShape::Kind::None:
+            break;
+        case ColliderShape::Kind::Box:
+            out.dims = glm::max(glm::abs(s.size) * 0.5f * a, Vec3(kMinExtent));
+            break;
+        case ColliderShape::Kind::Sphere:
+            out.dims.x = std::max(std::fabs(s.radius) * std::max({a.x, a.y, a.z}), kMinExtent);
+            break;
+        case ColliderShape::Kind::Capsule: {
+            const float r = std::max(std::fabs(s.radius) * std::max(a.x, a.z), kMinExtent);
+            out.dims.x = r;
+            out.dims.y = std::max(std::fabs(s.height) * a.y - 2 * r, 0.0f);
+            break;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& s) {
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            auto box = std::make_unique<btBoxShape>(ToBt(s.dims));
+            // The default margin would round off small boxes; the extents stay as given.
+            const float smallest = std::min({s.dims.x, s.dims.y, s.dims.z});
+            box->setMargin(std::min(0.04f, smallest * 0.5f));
+            return box;
+        }
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(s.dims.x);
+        case ColliderShape::Kind::Capsule:
+            return std::make_unique<btCapsuleShape>(s.dims.x, s.dims.y);
+        case ColliderShape::Kind::None:
+            break;
+    }
+    return nullptr;
+}
+
+struct Pose {
+    Vec3 position = Vec3(0);
+    Quat rotation = Quat(1, 0, 0, 0);
+    bool operator==(const Pose&) const = default;
+};
+
+Volume MakeVolume(const ScaledShape& k, const Pose& p) {
+    Volume v;
+    v.kind = k.kind;
+    v.center = p.position + p.rotation * k.offset;
+    v.rotation = p.rotation;
+    if (k.kind == ColliderShape::Kind::Box)
+        v.halfExtents = k.dims;
+    v.radius = k.dims.x;
+    v.halfLength = k.dims.y * 0.5f;
+    return v;
+}
+
+btTransform ToBt(const Pose& p, const Vec3& offset) {
+    return btTransform(ToBt(p.rotation), ToBt(p.position + p.rotation * offset));
+}
+
+// One collider's object in one Bullet world.
+struct Slot {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    ScaledShape key;
+    Pose pose;
+    Volume volume;  // what contacts and ray casts test; Bullet's shape gives the bounds
+    int group = 0;
+    int flags = 0;
+    bool inWorld = false;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct ColliderEntry {
+        Collider* collider;
+        bool reporting = false;
+        Rigidbody* body = nullptr;  // the attached live Rigidbody
+        Slot contact;               // in the contact world while reporting
+        Slot solid;                 // in the simulation while a static or kinematic solid
+    };
+    struct BodyEntry {
+        Rigidbody* rb;
+        std::unique_ptr<btCompoundShape> compound;
+        std::vector<std::unique_ptr<btCollisionShape>> parts;
+        std::vector<std::pair<std::uint64_t, ScaledShape>> signature;
+        float builtMass = 0;
+        std::unique_ptr<btRigidBody> body;
+        bool inWorld = false;
+        bool placed = false;  // written is valid
+        Pose written;         // the transform's pose after the last write-back
+    };
+    // Where contacts and ray casts are found: a broadphase only. Sweep and prune suits a crowd
+    // moving together; its room is fixed, so a fuller world is rebuilt with twice the room.
+    struct ContactSpace {
+        int capacity;
+        btCollisionDispatcher dispatcher;
+        bt32BitAxisSweep3 broadphase;
+        btCollisionWorld world;
+        ContactSpace(btCollisionConfiguration& config, int room)
+            : capacity(room),
+              dispatcher(&config),
+              broadphase(btVector3(-kWorldExtent, -kWorldExtent, -kWorldExtent),
+                         btVector3(kWorldExtent, kWorldExtent, kWorldExtent),
+                         static_cast<unsigned>(room), nullptr, true),
+              world(&dispatcher, &broadphase, &config) {
+            world.setForceUpdateAllAabbs(false);
+        }
+    };
+    // The Bullet objects, made when the first step or query needs them.
+    struct Bullet {
+        btDefaultCollisionConfiguration config;
+        std::unique_ptr<ContactSpace> space = std::make_unique<ContactSpace>(config, 1024);
+        btCollisionDispatcher simDispatcher{&config};
+        btDbvtBroadphase simBroadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld sim{&simDispatcher, &simBroadphase, &solver, &config};
+        Bullet() {
+            sim.setForceUpdateAllAabbs(false);
+            sim.getDispatchInfo().m_deterministicOverlappingPairs = true;
+        }
+        btCollisionWorld& contacts() { return space->world; }
+    };
+
+    std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;  // creation order
+    std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
+    std::unique_ptr<Bullet> bullet;
+    ContactTracker tracker;
+    std::unordered_map<const GameObject*, Rigidbody*> bodyOf;
+
+    ~Impl() {
+        // Worlds hold raw pointers to the objects: take every object out first.
+        for (auto& [serial, e] : colliders)
+            Release(*e);
+        for (auto& [serial, b] : bodies)
+            Release(*b);
+    }
+
+    Bullet& B() {
+        if (!bullet)
+            bullet = std::make_unique<Bullet>();
+        return *bullet;
+    }
+
+    void Take(btCollisionWorld& w, Slot& s) {
+        if (s.inWorld)
+            w.removeCollisionObject(s.object.get());
+        s.inWorld = false;
+    }
+    void Release(ColliderEntry& e) {
+        if (!bullet)
+            return;
+        Take(bullet->contacts(), e.contact);
+        Take(bullet->sim, e.solid);
+    }
+    void Release(BodyEntry& b) {
+        if (bullet && b.inWorld)
+            bullet->sim.removeRigidBody(b.body.get());
+        b.inWorld = false;
+        b.placed = false;
+    }
+
+    // Which colliders take part this step, and the live body each belongs to.
+    void RefreshStatus() {
+        bodyOf.clear();
+        for (auto& [serial, b] : bodies)
+            if (b->rb->isActiveAndEnabled())
+                bodyOf.emplace(&b->rb->gameObject(), b->rb);
+        for (auto& [serial, e] : colliders) {
+            Collider& c = *e->collider;
+            e->body = nullptr;
+            e->reporting = false;
+            if (!c.isActiveAndEnabled() || c.Shape().kind == ColliderShape::Kind::None)
+                continue;
+            if (!bodyOf.empty())
+                for (const Transform* t = &c.transform(); t && !e->body; t = t->parent())
+                    if (auto it = bodyOf.find(&t->gameObject()); it != bodyOf.end())
+                        e->body = it->second;
+            e->reporting = !e->body || e->body->detectCollisions;
+        }
+    }
+
+    static bool Dynamic(const Rigidbody& rb) { return rb.isActiveAndEnabled() && !rb.isKinematic; }
+
+    // Puts a slot in its world with the collider's current shape, filter and pose.
+    void Place(btCollisionWorld& w, Slot& s, ColliderEntry& e, const ScaledShape& key, int group,
+               int mask, int flags, const Pose& pose) {
+        const bool rebuild = !s.object || !(s.key == key);
+        if (rebuild || s.group != group || s.flags != flags)
+            Take(w, s);
+        if (rebuild) {
+            s.shape = MakeShape(key);
+            s.key = key;
+            if (!s.object) {
+                s.object = std::make_unique<btCollisionObject>();
+                s.object->setUserPointer(&e);
+            }
+            s.object->setCollisionShape(s.shape.get());
+        }
+        const bool moved = !(s.pose == pose);
+        if (moved || !s.inWorld || rebuild) {
+            s.pose = pose;
+            s.object->setWorldTransform(ToBt(pose, key.offset));
+            s.volume = MakeVolume(key, pose);
+        }
+        if (!s.inWorld) {
+            s.object->setCollisionFlags(flags);
+            s.object->forceActivationState(ISLAND_SLEEPING);
+            w.addCollisionObject(s.object.get(), group, mask);
+            s.group = group;
+            s.flags = flags;
+            s.inWorld = true;
+            // Sweep and prune keeps the bounds a ray cast reads only from this call.
+            w.updateSingleAabb(s.object.get());
+        } else if (moved) {
+            w.updateSingleAabb(s.object.get());
+        }
+    }
+
+    static Pose PoseOf(const Transform& t) { return {t.position(), t.rotation()}; }
+
+    void SyncContacts() {
+        Bullet& b = B();
+        int needed = 0;
+        for (auto& [serial, e] : colliders)
+            needed += e->reporting ? 1 : 0;
+        if (needed > b.space->capacity) {
+            for (auto& [serial, e] : colliders)
+                Take(b.contacts(), e->contact);
+            int room = b.space->capacity;
+            while (room < needed)
+                room *= 2;
+            b.space = std::make_unique<ContactSpace>(b.config, room);
+        }
+        for (auto& [serial, e] : colliders) {
+            if (!e->reporting) {
+                Take(b.contacts(), e->contact);
+                continue;
+            }
+            const Collider& c = *e->collider;
+            const Transform& t = c.transform();
+            const int group = c.isTrigger ? kTriggerGroup : kSolidGroup;
+            const int mask = c.isTrigger ? (kTriggerGroup | kSolidGroup) : kTriggerGroup;
+            Place(b.contacts(), e->contact, *e, Scale(c, t.lossyScale()), group, mask,
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE, PoseOf(t));
+        }
+    }
+
+    // Static and kinematic solids in the simulation; colliders of dynamic bodies go into the
+    // bodies' shapes instead, and triggers never collide.
+    void SyncSolids() {
+        Bullet& b = B();
+        for (auto& [serial, e] : colliders) {
+            const Collider& c = *e->collider;
+            const bool solid = e->reporting && !c.isTrigger && (!e->body || e->body->isKinematic);
+            if (!solid) {
+                Take(b.sim, e->solid);
+                continue;
+            }
+            const Transform& t = c.transform();
+            const int flags = e->body ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                      : btCollisionObject::CF_STATIC_OBJECT;
+            Place(b.sim, e->solid, *e, Scale(c, t.lossyScale()), kStaticGroup, kBodyGroup, flags,
+                  PoseOf(t));
+        }
+    }
+
+    // Builds the body's shape from the solid colliders on its own object.
+    void BuildBody(BodyEntry& be, std::vector<std::pair<std::uint64_t, ScaledShape>> signature) {
+        Release(be);
+        be.body.reset();
+        be.parts.clear();
+        be.compound = std::make_unique<btCompoundShape>(false);
+        for (const auto& [serial, key] : signature) {
+            be.parts.push_back(MakeShape(key));
+            be.compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(key.offset)),
+                                       be.parts.back().get());
+        }
+        if (signature.empty()) {
+            // A body without solids still falls; it meets nothing (its filter mask is empty).
+            be.parts.push_back(std::make_unique<btSphereShape>(0.5f));
+            be.compound->addChildShape(btTransform::getIdentity(), be.parts.back().get());
+        }
+        const float mass = std::max(be.rb->mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        be.compound->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, be.compound.get(), inertia);
+        be.body = std::make_unique<btRigidBody>(info);
+        be.body->setUserPointer(&be);
+        be.body->setFlags(be.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        be.body->forceActivationState(DISABLE_DEACTIVATION);
+        be.signature = std::move(signature);
+        be.builtMass = be.rb->mass;
+        B().sim.addRigidBody(be.body.get(), kBodyGroup,
+                             be.signature.empty() ? 0 : (kStaticGroup | kBodyGroup));
+        be.inWorld = true;
+    }
+
+    // Unity's drag slows by 1/(1 + drag dt); Bullet's damping keeps (1 - d)^dt of the speed.
+    static float Damping(float drag) { return std::clamp(1 - std::exp(-drag), 0.0f, 1.0f); }
+
+    // Returns the dynamic bodies, each ready to be stepped from its transform and velocity.
+    std::vector<BodyEntry*> SyncBodies(float frameTime, const Vec3& gravity) {
+        std::vector<BodyEntry*> dynamic;
+        for (auto& [serial, be] : bodies) {
+            Rigidbody& rb = *be->rb;
+            const Vec3 accel = rb.pendingAcceleration_;
+            rb.pendingAcceleration_ = Vec3(0);
+            if (!Dynamic(rb)) {
+                Release(*be);
+                continue;
+            }
+            std::vector<std::pair<std::uint64_t, ScaledShape>> signature;
+            const Vec3 scale = rb.transform().lossyScale();
+            for (auto& [cs, e] : colliders)
+                if (e->body == &rb && e->reporting && !e->collider->isTrigger &&
+                    &e->collider->gameObject() == &rb.gameObject())
+                    signature.emplace_back(cs, Scale(*e->collider, scale));
+            if (!be->body || !be->inWorld || signature != be->signature || be->builtMass != rb.mass)
+                BuildBody(*be, std::move(signature));
+            btRigidBody& body = *be->body;
+            const Pose now = PoseOf(rb.transform());
+            if (!be->placed || !(now == be->written)) {
+                const btTransform t = ToBt(now, Vec3(0));
+                body.setWorldTransform(t);
+                body.setInterpolationWorldTransform(t);
+            }
+            body.setGravity(rb.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+            body.setDamping(Damping(rb.drag), Damping(rb.angularDrag));
+            body.setAngularFactor(rb.freezeRotation ? 0.0f : 1.0f);
+            body.setLinearVelocity(ToBt(rb.velocity_ + accel * frameTime));
+            body.setAngularVelocity(rb.freezeRotation ? btVector3(0, 0, 0)
+                                                      : ToBt(rb.angularVelocity_));
+            dynamic.push_back(be.get());
+        }
+        return dynamic;
+    }
+
+    void WriteBack(const std::vector<BodyEntry*>& dynamic) {
+        for (BodyEntry* be : dynamic) {
+            Rigidbody& rb = *be->rb;
+            const btTransform& t = be->body->getWorldTransform();
+            Transform& tr = rb.transform();
+            tr.SetPosition(FromBt(t.getOrigin()));
+            // A frozen rotation is left exactly as it was.
+            if (!rb.freezeRotation)
+                tr.SetRotation(glm::normalize(FromBt(t.getRotation())));
+            rb.velocity_ = FromBt(be->body->getLinearVelocity());
+            rb.angularVelocity_ = FromBt(be->body->getAngularVelocity());
+            be->written = PoseOf(tr);
+            be->placed = true;
+        }
+    }
+
+    // The nearest collider a ray meets among those the broadphase offers.
+    struct RayProbe : btBroadphaseRayCallback {
+        Vec3 origin, dir;
+        float length;
+        btVector3 from, to;
+        int layerMask;
+        bool hitTriggers;
+        const ColliderEntry* best = nullptr;
+        Volume::RayHit hit{0, Vec3(0)};
+
+        RayProbe(const Vec3& o, const Vec3& d, float len, int mask, bool triggers)
+            : origin(o), dir(d), length(len), layerMask(mask), hitTriggers(triggers) {
+            from = ToBt(o);
+            to = ToBt(o + d * len);
+            for (int i = 0; i < 3; ++i) {
+                m_rayDirectionInverse[i] = d[i] == 0 ? BT_LARGE_FLOAT : 1 / d[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0;
+            }
+            m_lambda_max = len;
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* e = static_cast<const ColliderEntry*>(o->getUserPointer());
+            const Collider& c = *e->collider;
+            if (c.isTrigger && !hitTriggers)
+                return true;
+            const int layer = c.gameObject().layer;
+            if (layer < 0 || layer >= 32 || ((static_cast<unsigned>(layerMask) >> layer) & 1u) == 0)
+                return true;
+            // Sweep and prune offers every volume; those the ray misses are skipped cheaply.
+            btScalar param = 1;
+            btVector3 n;
+            if (!btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, param, n))
+                return true;
+            const float reach = best ? hit.distance : length;
+            if (auto h = e->contact.volume.Raycast(origin, dir, reach)) {
+                // Equally near: the older collider, whatever order the broadphase took.
+                if (!best || h->distance < hit.distance ||
+                    (h->distance == hit.distance && c.serial_ < best->collider->serial_)) {
+                    best = e;
+                    hit = *h;
+                }
+            }
+            return true;
+        }
+    };
+
+    std::vector<ContactTracker::Overlap> FindOverlaps() {
+        Bullet& b = B();
+        // Only the broadphase runs in the contact world; the pairs it keeps are tested here.
+        b.contacts().computeOverlappingPairs();
+        btBroadphasePairArray& pairs = b.contacts().getPairCache()->getOverlappingPairArray();
+        std::vector<ContactTracker::Overlap> out;
+        for (int i = 0; i < pairs.size(); ++i) {
+            const auto* oa =
+                static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+            const auto* ob =
+                static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+            auto* ea = static_cast<ColliderEntry*>(oa->getUserPointer());
+            auto* eb = static_cast<ColliderEntry*>(ob->getUserPointer());
+            // Colliders of one object make no contact with each other.
+            if (&ea->collider->gameObject() == &eb->collider->gameObject())
+                continue;
+            if (ea->contact.volume.Overlaps(eb->contact.volume))
+                out.push_back({ea->collider, eb->collider});
+        }
+        return out;
+    }
+};
+
+PhysicsWorld::PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::Add(Collider& c) {
+    if (!impl_)
+        impl_ = std::make_unique<Impl>();
+    c.serial_ = nextSerial_++;
+    auto e = std::make_unique<Impl::ColliderEntry>();
+    e->collider = &c;
+    impl_->colliders.emplace(c.serial_, std::move(e));
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+    if (!impl_)
+        return;
+    auto it = impl_->colliders.find(c.serial_);
+    if (it == impl_->colliders.end())
+        return;
+    impl_->Release(*it->second);
+    impl_->colliders.erase(it);
+}
+
+void PhysicsWorld::Add(Rigidbody& rb) {
+    if (!impl_)
+        impl_ = std::make_unique<Impl>();
+    rb.serial_ = nextSerial_++;
+    auto b = std::make_unique<Impl::BodyEntry>();
+    b->rb = &rb;
+    impl_->bodies.emplace(rb.serial_, std::move(b));
+}
+
+void PhysicsWorld::Remove(Rigidbody& rb) {
+    if (!impl_)
+        return;
+    auto it = impl_->bodies.find(rb.serial_);
+    if (it == impl_->bodies.end())
+        return;
+    impl_->Release(*it->second);
+    impl_->bodies.erase(it);
+}
+
+size_t PhysicsWorld::contactCount() const {
+    return impl_ ? impl_->tracker.pairCount() : 0;
+}
+
+void PhysicsWorld::Step(float frameTime) {
+    if (!impl_ || frameTime <= 0)
+        return;
+    Impl& w = *impl_;
+    if (w.colliders.empty() && w.bodies.empty() && w.tracker.pairCount() == 0)
+        return;
+    w.RefreshStatus();
+    const std::vector<Impl::BodyEntry*> dynamic = w.SyncBodies(frameTime, gravity_);
+    if (!dynamic.empty()) {
+        w.SyncSolids();
+        const int n = std::clamp(static_cast<int>(std::ceil(frameTime / maxSubstepTime - 1e-4f)), 1,
+                                 std::max(maxSubsteps, 1));
+        const float h = frameTime / static_cast<float>(n);
+        for (int i = 0; i < n; ++i)
+            w.B().sim.stepSimulation(h, 0, h);
+        w.WriteBack(dynamic);
+    }
+    // Contacts are found where everything stands after the step.
+    w.SyncContacts();
+    std::vector<ContactTracker::Overlap> overlaps = w.FindOverlaps();
+    w.tracker.Update(std::move(overlaps), [&w](const Collider& c) {
+        auto it = w.colliders.find(c.serial_);
+        return it != w.colliders.end() && it->second->reporting;
+    });
+    w.tracker.Dispatch();
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction,
+                                                float maxDistance, int layerMask,
+                                                bool hitTriggers) {
+    if (!impl_ || impl_->colliders.empty() || !(maxDistance > 0))
+        return std::nullopt;
+    const float len = glm::length(direction);
+    if (!(len > 0) || !std::isfinite(len))
+        return std::nullopt;
+    const Vec3 dir = direction / len;
+    Impl& w = *impl_;
+    // Colliders moved, added or switched since the last step are met where they are now.
+    w.RefreshStatus();
+    w.SyncContacts();
+    btCollisionWorld& world = w.B().contacts();
+    float length = maxDistance;
+    if (!std::isfinite(length)) {
+        // As far as the farthest collider, so an endless ray keeps its precision.
+        float far = 0;
+        for (auto& [serial, e] : w.colliders) {
+            if (!e->contact.inWorld)
+                continue;
+            const btBroadphaseProxy* p = e->contact.object->getBroadphaseHandle();
+            const btVector3 lo = p->m_aabbMin, hi = p->m_aabbMax;
+            for (int i = 0; i < 8; ++i) {
+                const Vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
+                                  (i & 4) ? hi.z() : lo.z());
+                far = std::max(far, glm::length(corner - origin));
+            }
+        }
+        length = far + 1;
+    }
+    length = std::min(length, kMaxRayLength);
+    Impl::RayProbe probe(origin, dir, length, layerMask, hitTriggers);
+    world.getBroadphase()->rayTest(probe.from, probe.to, probe);
+    if (!probe.best)
+        return std::nullopt;
+    RaycastHit hit;
+    hit.collider = probe.best->collider;
+    hit.distance = probe.hit.distance;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = probe.hit.normal;
+    return hit;
+}
+
+}  // namespace cf

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/Time.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace cf {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+Calls gCalls;
+// Runs after each recorded call, so a case can act from inside a handler.
+std::function<void(Behaviour&, const std::string&, Collider&)> gHook;
+
+// Records every contact as "<object> <call> <other object>".
+class ContactLog : public Behaviour {
+  public:
+    void OnTriggerEnter(Collider& other) override { Note("enter", other); }
+    void OnTriggerStay(Collider& other) override { Note("stay", other); }
+    void OnTriggerExit(Collider& other) override { Note("exit", other); }
+
+  private:
+    void Note(const std::string& call, Collider& other) {
+        gCalls.push_back(gameObject().name + " " + call + " " + other.gameObject().name);
+        if (gHook)
+            gHook(*this, call, other);
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+  protected:
+    PhysicsTest() {
+        e.log.SetEcho(false);
+        gCalls.clear();
+        gHook = nullptr;
+    }
+    ~PhysicsTest() override { gHook = nullptr; }
+
+    Calls Frame() {
+        gCalls.clear();
+        e.Frame(1.0 / 60);
+        Calls out;
+        out.swap(gCalls);
+        return out;
+    }
+
+    template <class C = BoxCollider>
+    C* Make(const std::string& name, const Vec3& pos, bool trigger, bool log = true) {
+        GameObject* o = e.scene.CreateObject(name);
+        o->transform().localPosition = pos;
+        auto* c = o->AddComponent<C>();
+        c->isTrigger = trigger;
+        if (log)
+            o->AddComponent<ContactLog>();
+        return c;
+    }
+
+    Engine e;
+};
+
+const Calls kNothing{};
+
+TEST_F(PhysicsTest, AnOverlapEntersStaysEveryStepAndExitsOnceOnBothSides) {
+    Make("zone", Vec3(0), true);
+    GameObject* ball = &Make<SphereCollider>("ball", Vec3(0.5f, 0, 0), false)->gameObject();
+
+    EXPECT_EQ(Frame(),
+              (Calls{"zone enter ball", "ball enter zone", "zone stay ball", "ball stay zone"}));
+    EXPECT_EQ(Frame(), (Calls{"zone stay ball", "ball stay zone"}));
+    ball->transform().localPosition = Vec3(5, 0, 0);
+    EXPECT_EQ(Frame(), (Calls{"zone exit ball", "ball exit zone"}));
+    EXPECT_EQ(Frame(), kNothing);
+}
+
+TEST_F(PhysicsTest, OnlyOverlapsWithATriggerOnTwoObjectsAreReported) {
+    struct Case {
+        const char* name;
+        bool aTrigger, bTrigger;
+        float distance;
+        bool sameObject;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"trigger and solid", true, false, 0.5f, false, true},
+        {"two triggers", true, true, 0.5f, false, true},
+        {"two solids", false, false, 0.5f, false, false},
+        {"apart", true, true, 1.5f, false, false},
+        {"one object", true, false, 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine local;
+        local.log.SetEcho(false);
+        GameObject* a = local.scene.CreateObject("a");
+        a->AddComponent<BoxCollider>()->isTrigger = c.aTrigger;
+        a->AddComponent<ContactLog>();
+        GameObject* b = a;
+        if (!c.sameObject) {
+            b = local.scene.CreateObject("b");
+            b->transform().localPosition = Vec3(c.distance, 0, 0);
+            b->AddComponent<ContactLog>();
+        }
+        b->AddComponent<SphereCollider>()->isTrigger = c.bTrigger;
+        gCalls.clear();
+        local.Frame(1.0 / 60);
+        EXPECT_EQ(!gCalls.empty(), c.reported);
+        EXPECT_EQ(local.physics.contactCount(), c.reported ? 1u : 0u);
+    }
+}
+
+TEST_F(PhysicsTest, ASilencedColliderReportsNothingMoreAndComesBackWithANewEnter) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& ball, Collider& c)> silence;
+        std::function<void(GameObject& ball, Collider& c)> restore;  // none: gone for good
+    };
+    const Case cases[] = {
+        {"collider disabled", [](GameObject&, Collider& c) { c.SetEnabled(false); },
+         [](GameObject&, Collider& c) { c.SetEnabled(true); }},
+        {"object deactivated", [](GameObject& o, Collider&) { o.SetActive(false); },
+         [](GameObject& o, Collider&) { o.SetActive(true); }},
+        {"parent deactivated",
+         [](GameObject& o, Collider&) { o.transform().parent()->gameObject().SetActive(false); },
+         [](GameObject& o, Collider&) { o.transform().parent()->gameObject().SetActive(true); }},
+        {"collisions off",
+         [](GameObject& o, Collider&) { o.GetComponent<Rigidbody>()->detectCollisions = false; },
+         [](GameObject& o, Collider&) { o.GetComponent<Rigidbody>()->detectCollisions = true; }},
+        // As from a handler of the last frame: the destruction has taken effect.
+        {"object destroyed",
+         [](GameObject& o, Collider&) {
+             o.scene().Destroy(&o);
+             o.scene().FlushDestroyed();
+         },
+         nullptr},
+        {"collider destroyed",
+         [](GameObject& o, Collider& c) {
+             o.scene().Destroy(&c);
+             o.scene().FlushDestroyed();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine local;
+        local.log.SetEcho(false);
+        GameObject* zone = local.scene.CreateObject("zone");
+        zone->AddComponent<BoxCollider>()->isTrigger = true;
+        zone->AddComponent<ContactLog>();
+        GameObject* parent = local.scene.CreateObject("parent");
+        GameObject* ball = local.scene.CreateObject("ball", &parent->transform());
+        ball->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* collider = ball->AddComponent<SphereCollider>();
+        ball->AddComponent<ContactLog>();
+        auto frame = [&] {
+            gCalls.clear();
+            local.Frame(1.0 / 60);
+            return gCalls;
+        };
+        ASSERT_EQ(frame().size(), 4u);
+
+        c.silence(*ball, *collider);
+        EXPECT_EQ(frame(), kNothing);
+        EXPECT_EQ(frame(), kNothing);
+        if (!c.restore)
+            continue;
+        c.restore(*ball, *collider);
+        EXPECT_EQ(frame(), (Calls{"zone enter ball", "ball enter zone", "zone stay ball",
+                                  "ball stay zone"}));
+    }
+}
+
+TEST_F(PhysicsTest, DisablingAndEnablingBetweenTwoStepsStartsANewContactWithoutAnExit) {
+    Collider* zone = Make("zone", Vec3(0), true);
+    Make("ball", Vec3(0), false);
+    Frame();
+
+    zone->SetEnabled(false);
+    zone->SetEnabled(true);
+    EXPECT_EQ(Frame(),
+              (Calls{"zone enter ball", "ball enter zone", "zone stay ball", "ball stay zone"}));
+}
+
+TEST_F(PhysicsTest, AHandlerMayDestroyTheOtherObjectInTheMiddleOfTheReports) {
+    for (bool immediate : {true, false}) {
+        SCOPED_TRACE(immediate ? "at once" : "at the end of the frame");
+        Engine local;
+        local.log.SetEcho(false);
+        auto make = [&](const char* name, bool trigger) {
+            GameObject* o = local.scene.CreateObject(name);
+            o->AddComponent<BoxCollider>()->isTrigger = trigger;
+            o->AddComponent<ContactLog>();
+            return o;
+        };
+        make("trap", true);
+        make("bot", false);
+        make("coin", true);
+        gHook = [&](Behaviour& self, const std::string& call, Collider& other) {
+            if (self.gameObject().name == "trap" && call == "enter" &&
+                other.gameObject().name == "bot") {
+                if (immediate)
+                    local.scene.DestroyImmediate(&other.gameObject());
+                else
+                    local.scene.Destroy(&other.gameObject());
+            }
+        };
+        gCalls.clear();
+        local.Frame(1.0 / 60);
+        gHook = nullptr;
+        if (immediate)
+            // The bot is gone before it hears of the trap, or of the coin.
+            EXPECT_EQ(gCalls, (Calls{"trap enter bot", "trap enter coin", "coin enter trap",
+                                     "trap stay coin", "coin stay trap"}));
+        else
+            EXPECT_EQ(gCalls.size(), 12u);  // every report of the step still arrives
+        gCalls.clear();
+        local.Frame(1.0 / 60);
+        EXPECT_EQ(gCalls, (Calls{"trap stay coin", "coin stay trap"}));
+    }
+}
+
+TEST_F(PhysicsTest, ThreeTriggersTouchingOneColliderInOneStepGiveThreeEntersInCreationOrder) {
+    Make<CapsuleCollider>("bot", Vec3(0), false);
+    Make("a", Vec3(0.6f, 0, 0), true, false);
+    Make("b", Vec3(-0.6f, 0, 0), true, false);
+    Make<SphereCollider>("c", Vec3(0, 1.2f, 0), true, false);
+
+    EXPECT_EQ(Frame(), (Calls{"bot enter a", "bot enter b", "bot enter c", "bot stay a",
+                              "bot stay b", "bot stay c"}));
+}
+
+TEST_F(PhysicsTest, NoStepWhileTheTimeScaleIsZero) {
+    Make("zone", Vec3(0), true);
+    Make("ball", Vec3(0), false);
+    Time::SetTimeScale(0);
+    EXPECT_EQ(Frame(), kNothing);
+    Time::SetTimeScale(1);
+    EXPECT_EQ(Frame().size(), 4u);
+}
+
+TEST_F(PhysicsTest, ContactsGoOnWhenTheWorldOutgrowsItsRoom) {
+    GameObject* field = &Make("field", Vec3(0), true, false)->gameObject();
+    field->GetComponent<BoxCollider>()->size = Vec3(60, 1, 200);
+    auto place = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            Make<SphereCollider>("bot", Vec3((i % 25) * 2 - 24, 0, (i / 25) * 2), false, false);
+    };
+    place(0, 600);
+    Frame();
+    ASSERT_EQ(e.physics.contactCount(), 600u);
+
+    place(600, 1200);
+    int enters = 0;
+    field->AddComponent<ContactLog>();
+    for (const auto& call : Frame())
+        enters += call.rfind("field enter", 0) == 0;
+    EXPECT_EQ(enters, 600) << "the first 600 go on without a new enter";
+    EXPECT_EQ(e.physics.contactCount(), 1200u);
+    const auto hit = Physics::Raycast(Vec3(24, 5, 94), Vec3(0, -1, 0), 10, Physics::kAllLayers,
+                                      TriggerQuery::Ignore);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->point.y, 0.5f, 1e-3f);
+}
+
+struct FallResult {
+    std::vector<Vec3> path;
+    Vec3 velocity;
+};
+
+// A ball dropped from 5 m onto a static ground box whose top is at y = 0.
+FallResult DropBall(int frames) {
+    Engine e;
+    e.log.SetEcho(false);
+    GameObject* ground = e.scene.CreateObject("ground");
+    ground->transform().localPosition = Vec3(0, -0.5f, 0);
+    ground->AddComponent<BoxCollider>()->size = Vec3(20, 1, 20);
+    GameObject* ball = e.scene.CreateObject("ball");
+    ball->transform().localPosition = Vec3(0, 5, 0);
+    ball->AddComponent<SphereCollider>()->radius = 0.5f;
+    auto* rb = ball->AddComponent<Rigidbody>();
+    FallResult r;
+    for (int i = 0; i < frames; ++i) {
+        e.Frame(1.0 / 60);
+        r.path.push_back(ball->transform().position());
+    }
+    r.velocity = rb->velocity();
+    return r;
+}
+
+TEST_F(PhysicsTest, ADynamicBodyFallsUnderGravityAndComesToRestOnTheGround) {
+    const FallResult r = DropBall(180);
+    // Free fall at first: y = 5 - g t^2 / 2 (within one step's integration error).
+    EXPECT_NEAR(r.path[29].y, 5 - 0.5f * 9.81f * 0.25f, 0.1f);
+    EXPECT_NEAR(r.path.back().y, 0.5f, 0.02f);
+    EXPECT_NEAR(r.path.back().x, 0, 1e-4f);
+    EXPECT_LT(glm::length(r.velocity), 0.05f);
+    EXPECT_EQ(DropBall(180).path, r.path) << "the same frames must give the same path";
+}
+
+TEST_F(PhysicsTest, AKnockedKinematicBotFliesAndLandsOnTheGround) {
+    GameObject* ground = &Make("ground", Vec3(0, -0.5f, 0), false, false)->gameObject();
+    ground->GetComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+    auto* capsule = Make<CapsuleCollider>("bot", Vec3(0, 1, 0), false, false);
+    GameObject& bot = capsule->gameObject();
+    auto* rb = bot.AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    rb->freezeRotation = true;
+
+    // Kinematic: carried by its transform only, never by gravity.
+    bot.transform().localPosition = Vec3(0, 3, 0);
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(bot.transform().position(), Vec3(0, 3, 0));
+    rb->AddForce(Vec3(0, 100, 0), ForceMode::VelocityChange);
+    EXPECT_EQ(rb->velocity(), Vec3(0));
+
+    bot.transform().localPosition = Vec3(0, 1, 0);
+    rb->isKinematic = false;
+    rb->AddForce(Vec3(3, 5, 0), ForceMode::Impulse);
+    float highest = 0;
+    for (int i = 0; i < 240; ++i) {
+        Frame();
+        highest = std::max(highest, bot.transform().position().y);
+    }
+    EXPECT_GT(highest, 2);
+    EXPECT_NEAR(bot.transform().position().y, 1, 0.02f);  // standing on its capsule end
+    EXPECT_GT(bot.transform().position().x, 1);
+    EXPECT_EQ(bot.transform().rotation(), Quat(1, 0, 0, 0));
+}
+
+TEST_F(PhysicsTest, ForceModesChangeTheVelocityAsTheirUnitsSay) {
+    struct Case {
+        ForceMode mode;
+        float amount;
+        float expectedSpeed;  // after one 1/60 s step, mass 2
+    };
+    const Case cases[] = {
+        {ForceMode::Force, 120, 1},
+        {ForceMode::Acceleration, 60, 1},
+        {ForceMode::Impulse, 2, 1},
+        {ForceMode::VelocityChange, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Engine local;
+        local.log.SetEcho(false);
+        GameObject* o = local.scene.CreateObject("o");
+        o->AddComponent<SphereCollider>();
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->mass = 2;
+        rb->AddForce(Vec3(c.amount, 0, 0), c.mode);
+        local.Frame(1.0 / 60);
+        EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-4f);
+        EXPECT_NEAR(o->transform().position().x, c.expectedSpeed / 60, 1e-4f);
+        local.Frame(1.0 / 60);
+        EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-4f) << "a force lasts one step";
+    }
+}
+
+TEST_F(PhysicsTest, RaycastsKeepToTheLayerMaskTheDistanceAndTheTriggerFlag) {
+    // Along +z from the origin: a trigger at 3, a box on layer 0 at 5, a box on layer 8 at 10.
+    Make("trigger", Vec3(0, 0, 3.5f), true, false);
+    Make("near", Vec3(0, 0, 5.5f), false, false);
+    Make("far", Vec3(0, 0, 10.5f), false, false)->gameObject().layer = 8;
+    struct Case {
+        int mask;
+        float maxDistance;
+        TriggerQuery triggers;
+        const char* hit;  // nullptr: nothing
+        float distance;
+    };
+    const Case cases[] = {
+        {Physics::kAllLayers, Physics::kInfinity, TriggerQuery::UseGlobal, "trigger", 3},
+        {Physics::kAllLayers, Physics::kInfinity, TriggerQuery::Ignore, "near", 5},
+        {1 << 8, Physics::kInfinity, TriggerQuery::UseGlobal, "far", 10},
+        {1 << 8, 9.5f, TriggerQuery::UseGlobal, nullptr, 0},
+        {1 << 3, Physics::kInfinity, TriggerQuery::UseGlobal, nullptr, 0},
+        {Physics::kAllLayers, 2.5f, TriggerQuery::Collide, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " within " << c.maxDistance);
+        const auto hit =
+            Physics::Raycast(Vec3(0), Vec3(0, 0, 2), c.maxDistance, c.mask, c.triggers);
+        ASSERT_EQ(hit.has_value(), c.hit != nullptr);
+        if (!hit)
+            continue;
+        EXPECT_EQ(hit->collider->gameObject().name, c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->normal.z, -1, 1e-3f);
+    }
+    Physics::SetQueriesHitTriggers(false);
+    EXPECT_EQ(Physics::Raycast(Vec3(0), Vec3(0, 0, 1))->collider->gameObject().name, "near");
+}
+
+TEST_F(PhysicsTest, RaycastsAndContactsMeetCollidersWhereTheirTransformsAreNow) {
+    Make("zone", Vec3(0, 0, 20), true);
+    auto* bot = Make<CapsuleCollider>("bot", Vec3(0), false);
+    bot->gameObject().AddComponent<Rigidbody>()->isKinematic = true;
+    Frame();
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0)).has_value());
+
+    // Moved after the last step: the query sees the new pose, and so does the next step.
+    bot->transform().localPosition = Vec3(0, 0, 20);
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0)).has_value());
+    const auto hit = Physics::Raycast(Vec3(0, 5, 20), Vec3(0, -1, 0), 10, Physics::kAllLayers,
+                                      TriggerQuery::Ignore);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider, bot);
+    EXPECT_NEAR(hit->distance, 4, 1e-3f);  // capsule top at y = 1
+    EXPECT_EQ(Frame(),
+              (Calls{"zone enter bot", "bot enter zone", "zone stay bot", "bot stay zone"}));
+    EXPECT_EQ(bot->transform().position(), Vec3(0, 0, 20));
+}
+
+}  // namespace
+}  // namespace cf
