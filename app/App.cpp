@@ -13,12 +13,15 @@
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
 #include "content/DataFormatDoc.h"
+#include "platform/sdl/WindowApp.h"
 
 namespace cf {
 
 namespace {
 
-int RunHeadless(GameOptions options, const std::string& scriptPath) {
+// noWindow: why the window did not open, when the player asked for none in particular.
+int RunHeadless(GameOptions options, const std::string& scriptPath,
+                const std::string& noWindow = "") {
     std::string text;
     std::optional<std::filesystem::path> scratch;
     if (scriptPath.empty()) {
@@ -29,8 +32,8 @@ int RunHeadless(GameOptions options, const std::string& scriptPath) {
                       ("crowdforge-demo-" + std::to_string(::getpid()));
             options.dataDir = scratch->string();
         }
-        std::cout << "crowdforge: no window yet, running the built-in headless script (data in "
-                  << options.dataDir << ")\n";
+        std::cout << "crowdforge: " << (noWindow.empty() ? "" : "no window: " + noWindow + "; ")
+                  << "running the built-in headless script (data in " << options.dataDir << ")\n";
     } else {
         std::ifstream in(scriptPath, std::ios::binary);
         if (!in) {
@@ -64,6 +67,17 @@ int RunHeadless(GameOptions options, const std::string& scriptPath) {
     return ok ? 0 : 1;
 }
 
+int RunWindowed(GameOptions options, GameWindow& window) {
+    Game game(std::move(options));
+    if (!game.Boot()) {
+        for (const auto& e : game.errors())
+            std::cerr << e << "\n";
+        return 2;
+    }
+    window.Run(game.engine());
+    return 0;
+}
+
 }  // namespace
 
 int RunApp(int argc, char** argv) {
@@ -73,8 +87,14 @@ int RunApp(int argc, char** argv) {
     bool headless = false;
     std::string script;
     std::uint32_t seed = 0;
-    app.add_flag("--headless", headless, "Run without a window, with fixed frames of 1/60 s");
-    app.add_option("--script", script, "Headless script to run (see docs/headless-script.md)");
+    bool forceWindow = false;
+    auto* headlessFlag =
+        app.add_flag("--headless", headless, "Run without a window, with fixed frames of 1/60 s");
+    auto* windowFlag = app.add_flag(
+        "--window", forceWindow, "Open the window, or stop with status 2 when there is no display");
+    windowFlag->excludes(headlessFlag);
+    windowFlag->excludes(
+        app.add_option("--script", script, "Headless script to run (see docs/headless-script.md)"));
     app.add_option("--data-dir", options.dataDir, "Persistent data folder");
     app.add_option("--assets", options.assetsDir, "Assets folder");
     app.add_option("--trace", options.tracePath, "Write the trace (JSON lines) to this file");
@@ -110,9 +130,17 @@ int RunApp(int argc, char** argv) {
         }
         return 0;
     }
-    // Until the window lands every run is headless.
-    (void)headless;
-    return RunHeadless(std::move(options), script);
+    // A script is a headless run; otherwise the window opens when there is a display.
+    std::string noWindow;
+    if (!headless && script.empty()) {
+        if (auto window = GameWindow::Open(WindowOptions{}, noWindow))
+            return RunWindowed(std::move(options), *window);
+        if (forceWindow) {
+            std::cerr << "crowdforge: cannot open the window: " << noWindow << "\n";
+            return 2;
+        }
+    }
+    return RunHeadless(std::move(options), script, noWindow);
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -15,6 +16,8 @@
 #include "platform/Behaviour.h"
 #include "platform/Button.h"
 #include "platform/Joystick.h"
+#include "platform/gles/PngFile.h"
+#include "platform/sdl/WindowApp.h"
 
 namespace cf {
 
@@ -43,6 +46,7 @@ const std::map<std::string, Spec>& Specs() {
         {"dump", {1, 3, "dump scene [FILE] | dump file PATH [FILE]"}},
         {"note", {1, 1000, "note TEXT"}},
         {"call", {2, 3, "call TYPE METHOD [ARG]"}},
+        {"shot", {1, 1, "shot FILE"}},
     };
     return specs;
 }
@@ -148,6 +152,9 @@ bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& er
 bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>& errors) {
     Engine& e = game.engine();
     const double dt = 1.0 / 60.0;
+    // Made at the first shot and kept; a refusal is remembered, not retried on every shot.
+    std::unique_ptr<ShotRenderer> shots;
+    std::string shotsRefused;
     for (const Command& c : commands_) {
         e.trace.Emit("script", {{"line", c.line},
                                 {"command", c.name + (c.rest.empty() ? "" : " " + c.rest)}});
@@ -204,6 +211,24 @@ bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>
             const std::string arg = c.args.size() > 2 ? c.args[2] : "";
             if (!target || !target->CallMethod(c.args[1], arg))
                 e.trace.Emit("call_refused", {{"type", c.args[0]}, {"method", c.args[1]}});
+        } else if (c.name == "shot") {
+            if (!shots && shotsRefused.empty()) {
+                shots = ShotRenderer::Open(shotsRefused);
+                if (!shots && shotsRefused.empty())
+                    shotsRefused = "no GL context";
+            }
+            RgbaImage image;
+            std::string why = shotsRefused;
+            if (!shots || !shots->Render(e, image, why)) {
+                e.trace.Emit("shot_refused", {{"file", c.args[0]}, {"reason", why}});
+            } else if (!WritePng(c.args[0], image)) {
+                errors.push_back(fmt::format("line {}: cannot write {}", c.line, c.args[0]));
+                return false;
+            } else {
+                e.trace.Emit(
+                    "shot",
+                    {{"file", c.args[0]}, {"width", image.width}, {"height", image.height}});
+            }
         } else if (c.name == "note") {
             e.trace.Emit("note", {{"text", c.rest}});
         } else if (c.name == "dump") {

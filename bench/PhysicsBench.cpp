@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -88,6 +89,23 @@ void BM_CrowdThroughTriggers(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(gReports) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_CrowdThroughTriggers)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// A pointer's ray cast down into the running level, among its 900 colliders.
+void BM_RaycastIntoTheLevel(benchmark::State& state) {
+    Engine e;
+    e.log.SetEcho(false);
+    BuildLevel(e, 500);
+    e.Frame(1.0 / 60);
+    int hits = 0;
+    float z = 0;
+    for (auto _ : state) {
+        z = std::fmod(z + 0.37f, kTrack);
+        hits += Physics::Raycast(Vec3(0.2f, 10, z), Vec3(0, -1, 0)).has_value();
+    }
+    state.counters["hit_ratio"] =
+        static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RaycastIntoTheLevel)->Unit(benchmark::kMicrosecond);
 
 // A level switch: the whole level spawned, stepped once and destroyed.
 void BM_SpawnStepAndClearLevel(benchmark::State& state) {

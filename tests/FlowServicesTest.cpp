@@ -7,6 +7,7 @@
 #include "core/GameUI.h"
 #include "persistence/GameData.h"
 #include "persistence/PimGen.h"
+#include "platform/Camera.h"
 #include "platform/headless/RecordingServices.h"
 #include "presentation/AudioManager.h"
 
@@ -107,17 +108,16 @@ TEST_F(FlowServicesTest, MissingPreferencesReadEmpty) {
 
 struct Jump {
     const char* typed;
-    int level;            // stored level afterwards
-    const char* spawned;  // level template playing afterwards
+    int level;    // stored level afterwards
+    int spawned;  // index of the level template playing afterwards
 };
 
 TEST_F(FlowServicesTest, DebugPanelJumpsToTheTemplateTheNumberMapsTo) {
     // Three templates: level n plays template (n - 1) mod 3, 0 the last; negative numbers follow
     // the same rule with the remainder brought into range.
     const Jump jumps[] = {
-        {"7", 7, "Level_01 Meadow"},  {" 5 ", 5, "Level_02 Canyon"}, {"3", 3, "Level_03 Harbour"},
-        {"0", 0, "Level_03 Harbour"}, {"-1", -1, "Level_02 Canyon"}, {"-2", -2, "Level_01 Meadow"},
-        {"+4", 4, "Level_01 Meadow"},
+        {"7", 7, 0},   {" 5 ", 5, 1}, {"3", 3, 2},  {"0", 0, 2},
+        {"-1", -1, 1}, {"-2", -2, 0}, {"+4", 4, 0},
     };
     auto g = Boot();
     Run(*g, "frames 2");
@@ -125,7 +125,7 @@ TEST_F(FlowServicesTest, DebugPanelJumpsToTheTemplateTheNumberMapsTo) {
         SCOPED_TRACE(j.typed);
         Run(*g, std::string("debug ") + j.typed + "\ncall CheatPanel ChangeLvl\nframes 2");
         EXPECT_EQ(Profile()["level"], j.level);
-        EXPECT_EQ(LevelName(), j.spawned);
+        EXPECT_EQ(LevelName(), Template(j.spawned));
         EXPECT_EQ(GameUI::Instance()->lvlNum->text(), "Level " + std::to_string(j.level));
     }
 }
@@ -183,7 +183,14 @@ TEST_F(FlowServicesTest, SoundAndVibrationSwitchesGateTheirFeedbackOnly) {
             "frames 2\nbutton 0\nframes 1\ncall AudioManager Tap\ncall AudioManager "
             "Fireworks\nframes 1");
         EXPECT_EQ(Traced(*g, "sound").size(), s.sound ? 2u : 0u);
-        EXPECT_EQ(Traced(*g, "haptic").size(), s.vibration ? 1u : 0u);
+        // The start button's medium haptic at least; bots joining add light ones.
+        const auto haptics = Traced(*g, "haptic");
+        if (s.vibration) {
+            ASSERT_FALSE(haptics.empty());
+            EXPECT_EQ(haptics.back()["kind"], "MediumImpact");
+        } else {
+            EXPECT_TRUE(haptics.empty());
+        }
     }
 }
 
@@ -198,7 +205,9 @@ TEST_F(FlowServicesTest, SoundsPlayAtTheListenerWithTheirVolume) {
     EXPECT_FLOAT_EQ(sounds[0]["volume"].get<float>(), 2.0f);
     EXPECT_FLOAT_EQ(sounds[1]["volume"].get<float>(), 1.2f);
     EXPECT_EQ(sounds[2]["clip"], "game_over.wav");
-    EXPECT_EQ(sounds[0]["position"], Json::array({0, 12, -9}));  // the camera carries the listener
+    // The listener rides on the camera, wherever the level has put it.
+    const Vec3 ear = Camera::main()->transform().position();
+    EXPECT_EQ(sounds[0]["position"], Json::array({ear.x, ear.y, ear.z}));
 }
 
 }  // namespace

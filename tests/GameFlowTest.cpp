@@ -17,8 +17,10 @@ class GameFlowTest : public test::GameHarness {
   protected:
     std::vector<std::string> Haptics(Game& g) {
         std::vector<std::string> out;
+        // Joining and collecting play light haptics of their own; the flow's are the others.
         for (const auto& j : Traced(g, "haptic"))
-            out.push_back(j["kind"]);
+            if (j["kind"] != "LightImpact")
+                out.push_back(j["kind"]);
         return out;
     }
     bool Shown(Game&, int button) {
@@ -34,7 +36,7 @@ class GameFlowTest : public test::GameHarness {
 TEST_F(GameFlowTest, NewProfilePlaysTheSecondTemplateFirstAndWaitsForStart) {
     auto g = Boot();
     Run(*g, "frames 2");
-    EXPECT_EQ(CurrentLevelName(), "Level_02 Canyon");
+    EXPECT_EQ(CurrentLevelName(), Template(1));
     EXPECT_TRUE(Shown(*g, 0));
     for (int b : {1, 2, 3})
         EXPECT_FALSE(Shown(*g, b));
@@ -50,7 +52,7 @@ TEST_F(GameFlowTest, LosingTwiceThenWinningReportsAndCounts) {
         "frames 2\n"
         "button 0\nframes 5\ncall GameCore GameOver true\nframes 1\nbutton 1\nframes 2\n"
         "button 0\nframes 5\ncall GameCore GameOver true\nframes 1\nbutton 1\nframes 2\n"
-        "button 0\nframes 5\ncall GameCore GameOver false\nframes 2\n");
+        "button 0\nframes 5\ncall GameCore GameOver false\n");
     const std::vector<std::string> expected{"pim_lvl_started (1, 1)", "pim_lvl_faild (1, 1)",
                                             "pim_lvl_started (1, 2)", "pim_lvl_faild (1, 2)",
                                             "pim_lvl_started (1, 3)", "pim_lvl_completed (1, 3)"};
@@ -62,7 +64,7 @@ TEST_F(GameFlowTest, LosingTwiceThenWinningReportsAndCounts) {
     EXPECT_EQ(p["attempt"], 4);
     EXPECT_EQ(p["level"], 2);
     EXPECT_EQ(p["levelNumPrefab"], 2);
-    EXPECT_EQ(CurrentLevelName(), "Level_03 Harbour");
+    EXPECT_EQ(CurrentLevelName(), Template(2));
     EXPECT_EQ(GameUI::Instance()->lvlNum->text(), "Level 2");
     EXPECT_TRUE(Shown(*g, 0));
     EXPECT_FALSE(Shown(*g, 1));
@@ -89,7 +91,7 @@ TEST_F(GameFlowTest, TemplateIndexWrapsAfterTheLastTemplate) {
     // 2 + 1 = 3 is past the three templates: the next spawn plays index 0.
     EXPECT_EQ(Profile()["levelNumPrefab"], 0);
     EXPECT_EQ(Profile()["level"], 10);
-    EXPECT_EQ(CurrentLevelName(), "Level_01 Meadow");
+    EXPECT_EQ(CurrentLevelName(), Template(0));
 }
 
 TEST_F(GameFlowTest, OldLevelIsGoneAtTheEndOfTheSpawnFrame) {
@@ -100,7 +102,7 @@ TEST_F(GameFlowTest, OldLevelIsGoneAtTheEndOfTheSpawnFrame) {
     EXPECT_TRUE(first);  // destruction waits for the end of the frame
     Run(*g, "frames 1");
     EXPECT_FALSE(first);
-    EXPECT_EQ(CurrentLevelName(), "Level_02 Canyon");
+    EXPECT_EQ(CurrentLevelName(), Template(1));
 }
 
 TEST_F(GameFlowTest, VibrationOffSilencesHapticsButNotReports) {

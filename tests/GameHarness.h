@@ -9,6 +9,7 @@
 #include "Game.h"
 #include "HeadlessScript.h"
 #include "TestSupport.h"
+#include "persistence/GameData.h"
 
 namespace cf::test {
 
@@ -52,6 +53,13 @@ class GameHarness : public ::testing::Test {
                 out.push_back(j);
         }
         return out;
+    }
+    // The root name of level template i: what a spawn of it is called.
+    static std::string Template(int i) {
+        GameData* d = GameData::Instance();
+        if (!d || i < 0 || static_cast<size_t>(i) >= d->levelsPrefab.size())
+            return "";
+        return d->levelsPrefab[static_cast<size_t>(i)].get()->root().name;
     }
     Json Profile() { return Json::parse(ReadFile(dir / "data/USER_DATA.json")); }
 

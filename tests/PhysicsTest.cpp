@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
+#include "platform/Math3D.h"
 #include "platform/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/physics/Volume.h"
 
 namespace cf {
 namespace {
@@ -269,6 +274,110 @@ TEST_F(PhysicsTest, ContactsGoOnWhenTheWorldOutgrowsItsRoom) {
                                       TriggerQuery::Ignore);
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(hit->point.y, 0.5f, 1e-3f);
+
+    // Most of it destroyed at once: the rest goes on quietly.
+    for (GameObject* o : e.scene.Roots())
+        if (o->name == "bot" && o->transform().localPosition.z > 8)
+            e.scene.Destroy(o);
+    e.scene.FlushDestroyed();
+    const Calls calls = Frame();
+    EXPECT_EQ(calls.size(), 125u);
+    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c == "field stay bot"; }));
+}
+
+Volume Box(const Vec3& c, const Vec3& size, const Quat& r = Quat(1, 0, 0, 0)) {
+    return {ColliderShape::Kind::Box, c, r, size * 0.5f, 0, 0};
+}
+Volume Ball(const Vec3& c, float radius) {
+    return {ColliderShape::Kind::Sphere, c, Quat(1, 0, 0, 0), Vec3(0), radius, 0};
+}
+Volume Pill(const Vec3& c, float radius, float halfLength, const Quat& r = Quat(1, 0, 0, 0)) {
+    return {ColliderShape::Kind::Capsule, c, r, Vec3(0), radius, halfLength};
+}
+
+TEST(PhysicsVolume, OverlapsAreExactForEveryPairOfShapes) {
+    const Quat yaw45 = math::Euler(0, 45, 0), roll45 = math::Euler(0, 0, 45);
+    const Quat lying = math::Euler(0, 0, 90);
+    const float diag = std::sqrt(0.5f);  // centre to edge of a unit box turned 45 degrees
+    struct Case {
+        const char* name;
+        Volume a, b;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"boxes face to face", Box(Vec3(0), Vec3(1)), Box(Vec3(1, 0, 0), Vec3(1)), true},
+        {"boxes a hair apart", Box(Vec3(0), Vec3(1)), Box(Vec3(1.01f, 0, 0), Vec3(1)), false},
+        {"corner into a face", Box(Vec3(0), Vec3(1)),
+         Box(Vec3(0.5f + diag - 0.01f, 0, 0), Vec3(1), yaw45), true},
+        {"corner short of a face", Box(Vec3(0), Vec3(1)),
+         Box(Vec3(0.5f + diag + 0.01f, 0, 0), Vec3(1), yaw45), false},
+        // Crossed edges: only the axis across both edges separates these.
+        {"edges crossing", Box(Vec3(0), Vec3(1), roll45),
+         Box(Vec3(2 * diag - 0.01f, 0, 0), Vec3(1), yaw45), true},
+        {"edges passing", Box(Vec3(0), Vec3(1), roll45),
+         Box(Vec3(2 * diag + 0.01f, 0, 0), Vec3(1), yaw45), false},
+        {"ball deep in a long thin box", Box(Vec3(0), Vec3(1, 1, 10000)),
+         Ball(Vec3(0, 0, 4700), 0.5f), true},
+        {"ball beside a box", Box(Vec3(0), Vec3(1)), Ball(Vec3(0.99f, 0, 0), 0.5f), true},
+        {"ball off a box corner", Box(Vec3(0), Vec3(1)), Ball(Vec3(0.86f, 0.86f, 0), 0.5f), false},
+        {"capsule lying on a box by its middle", Box(Vec3(0), Vec3(1)),
+         Pill(Vec3(0, 0.74f, 0), 0.25f, 5, lying), true},
+        {"capsule lying above a box", Box(Vec3(0), Vec3(1)),
+         Pill(Vec3(0, 0.76f, 0), 0.25f, 5, lying), false},
+        {"capsule end into a box", Box(Vec3(0), Vec3(1)), Pill(Vec3(0, 1.49f, 0), 0.25f, 0.75f),
+         true},
+        {"balls just touching", Ball(Vec3(0), 0.5f), Ball(Vec3(1, 0, 0), 0.5f), true},
+        {"ball by a capsule's side", Pill(Vec3(0), 0.5f, 1), Ball(Vec3(0.9f, 0.9f, 0), 0.5f), true},
+        {"ball past a capsule's end", Pill(Vec3(0), 0.5f, 1), Ball(Vec3(0, 2.1f, 0), 0.5f), false},
+        {"capsules crossing", Pill(Vec3(0), 0.25f, 2), Pill(Vec3(0, 0, 0.49f), 0.25f, 2, lying),
+         true},
+        {"capsules passing", Pill(Vec3(0), 0.25f, 2), Pill(Vec3(0, 0, 0.51f), 0.25f, 2, lying),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.a.Overlaps(c.b), c.overlaps);
+        EXPECT_EQ(c.b.Overlaps(c.a), c.overlaps);
+    }
+}
+
+TEST(PhysicsVolume, RaysEnterAtTheSurfaceAndNeverFromInside) {
+    struct Case {
+        const char* name;
+        Volume v;
+        Vec3 origin, dir;
+        float maxDistance;
+        std::optional<float> distance;
+        Vec3 normal;
+    };
+    const Vec3 down(0, -1, 0);
+    const Case cases[] = {
+        {"box top", Box(Vec3(0), Vec3(2)), Vec3(0.5f, 5, 0), down, 10, 4, Vec3(0, 1, 0)},
+        {"turned box edge", Box(Vec3(0), Vec3(1), math::Euler(0, 0, 45)), Vec3(0, 5, 0), down, 10,
+         5 - std::sqrt(0.5f), Vec3(0)},
+        {"box out of reach", Box(Vec3(0), Vec3(2)), Vec3(0, 5, 0), down, 3.9f, std::nullopt,
+         Vec3(0)},
+        {"from inside a box", Box(Vec3(0), Vec3(2)), Vec3(0), down, 10, std::nullopt, Vec3(0)},
+        {"ball", Ball(Vec3(0, 0, 3), 1), Vec3(0), Vec3(0, 0, 1), 10, 2, Vec3(0, 0, -1)},
+        {"ball behind", Ball(Vec3(0, 0, -3), 1), Vec3(0), Vec3(0, 0, 1), 10, std::nullopt, Vec3(0)},
+        {"capsule side", Pill(Vec3(0), 0.5f, 1), Vec3(5, 0.8f, 0), Vec3(-1, 0, 0), 10, 4.5f,
+         Vec3(1, 0, 0)},
+        {"capsule cap", Pill(Vec3(0), 0.5f, 1), Vec3(0, 5, 0), down, 10, 3.5f, Vec3(0, 1, 0)},
+        {"from inside a capsule", Pill(Vec3(0), 0.5f, 1), Vec3(0, 1.2f, 0), down, 10, std::nullopt,
+         Vec3(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hit = c.v.Raycast(c.origin, c.dir, c.maxDistance);
+        ASSERT_EQ(hit.has_value(), c.distance.has_value());
+        if (!hit)
+            continue;
+        EXPECT_NEAR(hit->distance, *c.distance, 1e-4f);
+        if (c.normal != Vec3(0)) {
+            EXPECT_LT(glm::length(hit->normal - c.normal), 1e-4f);
+        }
+    }
 }
 
 struct FallResult {
@@ -308,22 +417,23 @@ TEST_F(PhysicsTest, ADynamicBodyFallsUnderGravityAndComesToRestOnTheGround) {
 
 TEST_F(PhysicsTest, AKnockedKinematicBotFliesAndLandsOnTheGround) {
     GameObject* ground = &Make("ground", Vec3(0, -0.5f, 0), false, false)->gameObject();
-    ground->GetComponent<BoxCollider>()->size = Vec3(40, 1, 40);
-    auto* capsule = Make<CapsuleCollider>("bot", Vec3(0, 1, 0), false, false);
+    ground->GetComponent<BoxCollider>()->size = Vec3(10, 1, 400);  // a runner track
+    auto* capsule = Make<CapsuleCollider>("bot", Vec3(0, 1, 150), false, false);
     GameObject& bot = capsule->gameObject();
     auto* rb = bot.AddComponent<Rigidbody>();
     rb->isKinematic = true;
     rb->freezeRotation = true;
 
     // Kinematic: carried by its transform only, never by gravity.
-    bot.transform().localPosition = Vec3(0, 3, 0);
+    bot.transform().localPosition = Vec3(0, 3, 150);
     for (int i = 0; i < 10; ++i)
         Frame();
-    EXPECT_EQ(bot.transform().position(), Vec3(0, 3, 0));
+    EXPECT_EQ(bot.transform().position(), Vec3(0, 3, 150));
     rb->AddForce(Vec3(0, 100, 0), ForceMode::VelocityChange);
     EXPECT_EQ(rb->velocity(), Vec3(0));
 
-    bot.transform().localPosition = Vec3(0, 1, 0);
+    // Knocked far from the middle of the long ground.
+    bot.transform().localPosition = Vec3(0, 1, 150);
     rb->isKinematic = false;
     rb->AddForce(Vec3(3, 5, 0), ForceMode::Impulse);
     float highest = 0;

@@ -1,6 +1,11 @@
 #include "content/ComponentCatalog.h"
 
 #include "bots/Bot.h"
+#include "bots/BotsManager.h"
+#include "bots/EnemyBot.h"
+#include "bots/HealthBar.h"
+#include "bots/PlayerBot.h"
+#include "bots/TimeDestructionEffect.h"
 #include "core/CheatPanel.h"
 #include "core/GameCore.h"
 #include "core/GameInput.h"
@@ -36,6 +41,10 @@
 #include "platform/physics/SphereCollider.h"
 #include "presentation/AudioManager.h"
 #include "presentation/GameCamera.h"
+#include "runner/BotsController.h"
+#include "runner/Coin.h"
+#include "runner/SpawnCoin.h"
+#include "runner/Trap.h"
 
 namespace cf {
 
@@ -79,7 +88,22 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<Spline>("Spline", "A smooth path through control points."),
             &r.Register<SplineFollower>("SplineFollower",
                                         "Moves its object along a Spline, then calls onEnd."),
+            // The bar before Bot, whose healthBar field names it.
+            &r.Register<HealthBar>("HealthBar",
+                                   "A bot's floating bar: merge level, type icon and health."),
+            &r.Register<TimeDestructionEffect>("TimeDestructionEffect",
+                                               "Removes a spawned effect near its playback end."),
             &r.Register<Bot>("Bot", "A fighter figure."),
+            &r.Register<PlayerBot>("PlayerBot",
+                                   "A bot on the player's side: recruit or crowd member."),
+            &r.Register<EnemyBot>("EnemyBot", "An enemy bot; on the track it fights one duel."),
+            &r.Register<BotsManager>("BotsManager", "A scene-wide singleton holding nothing."),
+            // runner types
+            &r.Register<BotsController>(
+                "BotsController", "The crowd of the runner part: formation, steering, loss."),
+            &r.Register<Trap>("Trap", "A track obstacle: moving part or breakable wall."),
+            &r.Register<Coin>("Coin", "A collectible that pays once when touched."),
+            &r.Register<SpawnCoin>("SpawnCoin", "Lays out a pile of still coins."),
             &r.Register<GameData>("GameData",
                                   "The player profile, level templates and current level."),
             &r.Register<PimAdsManager>("PimAdsManager", "Advertising placeholder."),

@@ -22,7 +22,8 @@ struct ColliderShape {
 };
 
 // A volume on its object that takes part in contacts and ray casts and, unless it is a trigger,
-// stops bodies. Without a Rigidbody it is static and follows its transform when moved.
+// stops bodies. Without a Rigidbody it is static and follows its transform when moved. It
+// belongs to the physics of the engine current when it is made.
 class Collider : public Component {
   public:
     ~Collider() override;

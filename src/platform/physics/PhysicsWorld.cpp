@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -130,6 +128,48 @@ struct Slot {
     bool inWorld = false;
 };
 
+// Entries in creation order, in one array so a step walks them quickly. A removed entry leaves a
+// hole until the next walk.
+template <class E>
+class Registry {
+  public:
+    using Item = std::pair<std::uint64_t, std::unique_ptr<E>>;
+    void Add(std::uint64_t serial, std::unique_ptr<E> e) {
+        items_.emplace_back(serial, std::move(e));  // serials only grow: the order holds
+        ++live_;
+    }
+    std::unique_ptr<E> Remove(std::uint64_t serial) {
+        Item* it = Find(serial);
+        if (!it || !it->second)
+            return nullptr;
+        holes_ = true;
+        --live_;
+        return std::move(it->second);
+    }
+    E* Get(std::uint64_t serial) {
+        Item* it = Find(serial);
+        return it ? it->second.get() : nullptr;
+    }
+    // Every live entry; never called while another walk of the same registry is under way.
+    std::vector<Item>& All() {
+        if (holes_)
+            std::erase_if(items_, [](const Item& i) { return !i.second; });
+        holes_ = false;
+        return items_;
+    }
+    bool empty() const { return live_ == 0; }
+
+  private:
+    Item* Find(std::uint64_t serial) {
+        auto it = std::lower_bound(items_.begin(), items_.end(), serial,
+                                   [](const Item& i, std::uint64_t s) { return i.first < s; });
+        return it != items_.end() && it->first == serial ? &*it : nullptr;
+    }
+    std::vector<Item> items_;
+    size_t live_ = 0;
+    bool holes_ = false;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -183,18 +223,46 @@ struct PhysicsWorld::Impl {
         btCollisionWorld& contacts() { return space->world; }
     };
 
-    std::map<std::uint64_t, std::unique_ptr<ColliderEntry>> colliders;  // creation order
-    std::map<std::uint64_t, std::unique_ptr<BodyEntry>> bodies;
+    Registry<ColliderEntry> colliders;
+    Registry<BodyEntry> bodies;
     std::unique_ptr<Bullet> bullet;
     ContactTracker tracker;
-    std::unordered_map<const GameObject*, Rigidbody*> bodyOf;
+    std::vector<std::pair<const GameObject*, Rigidbody*>> bodyOf;  // sorted by object
+    // Destroyed colliders whose objects are still in the contact space: sweep and prune takes
+    // one out in time proportional to the whole space, so a level's worth leaves at once.
+    std::vector<std::unique_ptr<ColliderEntry>> departed;
+    btVector3 boundsLo, boundsHi;  // of every collider in the contact space
 
     ~Impl() {
-        // Worlds hold raw pointers to the objects: take every object out first.
-        for (auto& [serial, e] : colliders)
+        // Worlds hold raw pointers to the objects: every object leaves before it is freed.
+        for (auto& [serial, e] : colliders.All())
+            Abandon(e->contact);
+        for (auto& e : departed)
+            Abandon(e->contact);
+        for (auto& [serial, e] : colliders.All())
             Release(*e);
-        for (auto& [serial, b] : bodies)
+        for (auto& [serial, b] : bodies.All())
             Release(*b);
+        // The worlds still list the abandoned objects: they go first, while those are alive.
+        bullet.reset();
+    }
+
+    // Drops a slot from the contact space without the broadphase's help; only before the
+    // space itself goes.
+    static void Abandon(Slot& s) {
+        if (!s.inWorld)
+            return;
+        s.object->setBroadphaseHandle(nullptr);
+        s.inWorld = false;
+    }
+    void ResetSpace(int room) {
+        Bullet& b = B();
+        for (auto& [serial, e] : colliders.All())
+            Abandon(e->contact);
+        for (auto& e : departed)
+            Abandon(e->contact);
+        b.space = std::make_unique<ContactSpace>(b.config, room);
+        departed.clear();
     }
 
     Bullet& B() {
@@ -224,10 +292,19 @@ struct PhysicsWorld::Impl {
     // Which colliders take part this step, and the live body each belongs to.
     void RefreshStatus() {
         bodyOf.clear();
-        for (auto& [serial, b] : bodies)
+        for (auto& [serial, b] : bodies.All())
             if (b->rb->isActiveAndEnabled())
-                bodyOf.emplace(&b->rb->gameObject(), b->rb);
-        for (auto& [serial, e] : colliders) {
+                bodyOf.emplace_back(&b->rb->gameObject(), b->rb);
+        // Stable: of two bodies on one object, the older counts.
+        std::stable_sort(bodyOf.begin(), bodyOf.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        auto bodyAt = [&](const GameObject* o) -> Rigidbody* {
+            auto it =
+                std::lower_bound(bodyOf.begin(), bodyOf.end(), o,
+                                 [](const auto& x, const GameObject* k) { return x.first < k; });
+            return it != bodyOf.end() && it->first == o ? it->second : nullptr;
+        };
+        for (auto& [serial, e] : colliders.All()) {
             Collider& c = *e->collider;
             e->body = nullptr;
             e->reporting = false;
@@ -235,8 +312,7 @@ struct PhysicsWorld::Impl {
                 continue;
             if (!bodyOf.empty())
                 for (const Transform* t = &c.transform(); t && !e->body; t = t->parent())
-                    if (auto it = bodyOf.find(&t->gameObject()); it != bodyOf.end())
-                        e->body = it->second;
+                    e->body = bodyAt(&t->gameObject());
             e->reporting = !e->body || e->body->detectCollisions;
         }
     }
@@ -282,18 +358,26 @@ struct PhysicsWorld::Impl {
 
     void SyncContacts() {
         Bullet& b = B();
-        int needed = 0;
-        for (auto& [serial, e] : colliders)
+        int needed = 0, present = static_cast<int>(departed.size());
+        int leaving = present;
+        for (auto& [serial, e] : colliders.All()) {
             needed += e->reporting ? 1 : 0;
-        if (needed > b.space->capacity) {
-            for (auto& [serial, e] : colliders)
-                Take(b.contacts(), e->contact);
+            present += e->contact.inWorld ? 1 : 0;
+            leaving += e->contact.inWorld && !e->reporting ? 1 : 0;
+        }
+        // Rebuilt when full, or when most of it leaves (a level destroyed or hidden).
+        if (needed > b.space->capacity || (leaving >= 64 && leaving * 2 >= present)) {
             int room = b.space->capacity;
             while (room < needed)
                 room *= 2;
-            b.space = std::make_unique<ContactSpace>(b.config, room);
+            ResetSpace(room);
         }
-        for (auto& [serial, e] : colliders) {
+        for (auto& e : departed)
+            Take(b.contacts(), e->contact);
+        departed.clear();
+        boundsLo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        boundsHi = -boundsLo;
+        for (auto& [serial, e] : colliders.All()) {
             if (!e->reporting) {
                 Take(b.contacts(), e->contact);
                 continue;
@@ -304,6 +388,9 @@ struct PhysicsWorld::Impl {
             const int mask = c.isTrigger ? (kTriggerGroup | kSolidGroup) : kTriggerGroup;
             Place(b.contacts(), e->contact, *e, Scale(c, t.lossyScale()), group, mask,
                   btCollisionObject::CF_NO_CONTACT_RESPONSE, PoseOf(t));
+            const btBroadphaseProxy* p = e->contact.object->getBroadphaseHandle();
+            boundsLo.setMin(p->m_aabbMin);
+            boundsHi.setMax(p->m_aabbMax);
         }
     }
 
@@ -311,7 +398,7 @@ struct PhysicsWorld::Impl {
     // bodies' shapes instead, and triggers never collide.
     void SyncSolids() {
         Bullet& b = B();
-        for (auto& [serial, e] : colliders) {
+        for (auto& [serial, e] : colliders.All()) {
             const Collider& c = *e->collider;
             const bool solid = e->reporting && !c.isTrigger && (!e->body || e->body->isKinematic);
             if (!solid) {
@@ -363,7 +450,7 @@ struct PhysicsWorld::Impl {
     // Returns the dynamic bodies, each ready to be stepped from its transform and velocity.
     std::vector<BodyEntry*> SyncBodies(float frameTime, const Vec3& gravity) {
         std::vector<BodyEntry*> dynamic;
-        for (auto& [serial, be] : bodies) {
+        for (auto& [serial, be] : bodies.All()) {
             Rigidbody& rb = *be->rb;
             const Vec3 accel = rb.pendingAcceleration_;
             rb.pendingAcceleration_ = Vec3(0);
@@ -373,7 +460,7 @@ struct PhysicsWorld::Impl {
             }
             std::vector<std::pair<std::uint64_t, ScaledShape>> signature;
             const Vec3 scale = rb.transform().lossyScale();
-            for (auto& [cs, e] : colliders)
+            for (auto& [cs, e] : colliders.All())
                 if (e->body == &rb && e->reporting && !e->collider->isTrigger &&
                     &e->collider->gameObject() == &rb.gameObject())
                     signature.emplace_back(cs, Scale(*e->collider, scale));
@@ -434,6 +521,11 @@ struct PhysicsWorld::Impl {
             m_lambda_max = len;
         }
         bool process(const btBroadphaseProxy* proxy) override {
+            // Sweep and prune offers every volume; those the ray misses are skipped cheaply.
+            btScalar param = 1;
+            btVector3 n;
+            if (!btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, param, n))
+                return true;
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             const auto* e = static_cast<const ColliderEntry*>(o->getUserPointer());
             const Collider& c = *e->collider;
@@ -441,11 +533,6 @@ struct PhysicsWorld::Impl {
                 return true;
             const int layer = c.gameObject().layer;
             if (layer < 0 || layer >= 32 || ((static_cast<unsigned>(layerMask) >> layer) & 1u) == 0)
-                return true;
-            // Sweep and prune offers every volume; those the ray misses are skipped cheaply.
-            btScalar param = 1;
-            btVector3 n;
-            if (!btRayAabb(from, to, proxy->m_aabbMin, proxy->m_aabbMax, param, n))
                 return true;
             const float reach = best ? hit.distance : length;
             if (auto h = e->contact.volume.Raycast(origin, dir, reach)) {
@@ -492,17 +579,20 @@ void PhysicsWorld::Add(Collider& c) {
     c.serial_ = nextSerial_++;
     auto e = std::make_unique<Impl::ColliderEntry>();
     e->collider = &c;
-    impl_->colliders.emplace(c.serial_, std::move(e));
+    impl_->colliders.Add(c.serial_, std::move(e));
 }
 
 void PhysicsWorld::Remove(Collider& c) {
     if (!impl_)
         return;
-    auto it = impl_->colliders.find(c.serial_);
-    if (it == impl_->colliders.end())
+    std::unique_ptr<Impl::ColliderEntry> e = impl_->colliders.Remove(c.serial_);
+    if (!e)
         return;
-    impl_->Release(*it->second);
-    impl_->colliders.erase(it);
+    e->collider = nullptr;
+    if (impl_->bullet)
+        impl_->Take(impl_->bullet->sim, e->solid);
+    if (e->contact.inWorld)
+        impl_->departed.push_back(std::move(e));
 }
 
 void PhysicsWorld::Add(Rigidbody& rb) {
@@ -511,17 +601,14 @@ void PhysicsWorld::Add(Rigidbody& rb) {
     rb.serial_ = nextSerial_++;
     auto b = std::make_unique<Impl::BodyEntry>();
     b->rb = &rb;
-    impl_->bodies.emplace(rb.serial_, std::move(b));
+    impl_->bodies.Add(rb.serial_, std::move(b));
 }
 
 void PhysicsWorld::Remove(Rigidbody& rb) {
     if (!impl_)
         return;
-    auto it = impl_->bodies.find(rb.serial_);
-    if (it == impl_->bodies.end())
-        return;
-    impl_->Release(*it->second);
-    impl_->bodies.erase(it);
+    if (std::unique_ptr<Impl::BodyEntry> b = impl_->bodies.Remove(rb.serial_))
+        impl_->Release(*b);
 }
 
 size_t PhysicsWorld::contactCount() const {
@@ -549,8 +636,8 @@ void PhysicsWorld::Step(float frameTime) {
     w.SyncContacts();
     std::vector<ContactTracker::Overlap> overlaps = w.FindOverlaps();
     w.tracker.Update(std::move(overlaps), [&w](const Collider& c) {
-        auto it = w.colliders.find(c.serial_);
-        return it != w.colliders.end() && it->second->reporting;
+        const Impl::ColliderEntry* e = w.colliders.Get(c.serial_);
+        return e && e->reporting;
     });
     w.tracker.Dispatch();
 }
@@ -573,16 +660,12 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     if (!std::isfinite(length)) {
         // As far as the farthest collider, so an endless ray keeps its precision.
         float far = 0;
-        for (auto& [serial, e] : w.colliders) {
-            if (!e->contact.inWorld)
-                continue;
-            const btBroadphaseProxy* p = e->contact.object->getBroadphaseHandle();
-            const btVector3 lo = p->m_aabbMin, hi = p->m_aabbMax;
-            for (int i = 0; i < 8; ++i) {
-                const Vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
-                                  (i & 4) ? hi.z() : lo.z());
-                far = std::max(far, glm::length(corner - origin));
-            }
+        const btVector3& lo = w.boundsLo;
+        const btVector3& hi = w.boundsHi;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
+                              (i & 4) ? hi.z() : lo.z());
+            far = std::max(far, glm::length(corner - origin));
         }
         length = far + 1;
     }

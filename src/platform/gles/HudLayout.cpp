@@ -1,0 +1,89 @@
+#include "platform/gles/HudLayout.h"
+
+#include <cmath>
+
+#include "platform/Button.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
+#include "platform/Joystick.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "platform/Text.h"
+
+namespace cf {
+
+namespace {
+
+Vec2 RectSize(const GameObject& o, const RectTransform& r) {
+    const Vec3 s = o.transform().lossyScale();
+    return Vec2(r.sizeDelta.x * std::fabs(s.x), r.sizeDelta.y * std::fabs(s.y));
+}
+
+void CollectItems(GameObject& o, HudCanvas& canvas) {
+    if (!o.activeInHierarchy() || o.destroyRequested())
+        return;
+    if (auto* r = o.GetComponent<RectTransform>()) {
+        HudItem item;
+        item.object = &o;
+        item.centre = Vec2(o.transform().position());
+        item.size = RectSize(o, *r);
+        auto usable = [](auto* c) { return c && c->enabled() ? c : nullptr; };
+        item.image = usable(o.GetComponent<Image>());
+        item.text = usable(o.GetComponent<Text>());
+        item.button = usable(o.GetComponent<Button>());
+        item.joystick = usable(o.GetComponent<Joystick>());
+        canvas.items.push_back(item);
+    }
+    for (Transform* c : o.transform().children())
+        CollectItems(c->gameObject(), canvas);
+}
+
+void FindCanvases(GameObject& o, std::vector<HudCanvas>& out) {
+    if (!o.activeInHierarchy() || o.destroyRequested())
+        return;
+    if (auto* c = o.GetComponent<Canvas>(); c && c->enabled()) {
+        HudCanvas canvas;
+        canvas.centre = Vec2(o.transform().position());
+        if (auto* r = o.GetComponent<RectTransform>())
+            canvas.size = RectSize(o, *r);
+        for (Transform* child : o.transform().children())
+            CollectItems(child->gameObject(), canvas);
+        out.push_back(std::move(canvas));
+        return;
+    }
+    for (Transform* child : o.transform().children())
+        FindCanvases(child->gameObject(), out);
+}
+
+}  // namespace
+
+bool HudItem::Contains(const Vec2& p) const {
+    return std::fabs(p.x - centre.x) <= size.x * 0.5f && std::fabs(p.y - centre.y) <= size.y * 0.5f;
+}
+
+Vec2 HudCanvas::ScreenToCanvas(const Vec2& pixels, const Vec2& screen) const {
+    const Vec2 unit(screen.x > 0 ? pixels.x / screen.x : 0.5f,
+                    screen.y > 0 ? pixels.y / screen.y : 0.5f);
+    return centre + (unit - Vec2(0.5f)) * size;
+}
+
+Vec2 HudCanvas::CanvasToNdc(const Vec2& canvas) const {
+    return Vec2(size.x > 0 ? (canvas.x - centre.x) / (size.x * 0.5f) : 0,
+                size.y > 0 ? (canvas.y - centre.y) / (size.y * 0.5f) : 0);
+}
+
+Button* HudCanvas::ButtonAt(const Vec2& canvas) const {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->button && it->button->interactable && it->Contains(canvas))
+            return it->button;
+    return nullptr;
+}
+
+std::vector<HudCanvas> CollectHud(const Scene& scene) {
+    std::vector<HudCanvas> out;
+    for (GameObject* root : scene.Roots())
+        FindCanvases(*root, out);
+    return out;
+}
+
+}  // namespace cf

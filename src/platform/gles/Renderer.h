@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace cf {
+
+class Engine;
+
+// Draws one engine's world and HUD with the current OpenGL ES 3.0 context into the bound
+// framebuffer. Made, used and destroyed while that context is current.
+class Renderer {
+  public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Builds the shaders, meshes and glyph atlas; false with the reason when GL refuses.
+    // A missing font only leaves the labels out.
+    bool Init(std::string& error);
+    void Draw(Engine& engine, int width, int height);
+    int drawCalls() const;
+    bool hasFont() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cf

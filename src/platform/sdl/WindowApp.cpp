@@ -1,0 +1,453 @@
+#include "platform/sdl/WindowApp.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/Button.h"
+#include "platform/Engine.h"
+#include "platform/Joystick.h"
+#include "platform/Math3D.h"
+#include "platform/Ref.h"
+#include "platform/gles/HudLayout.h"
+#include "platform/gles/Renderer.h"
+
+namespace cf {
+
+namespace {
+
+constexpr double kMaxFrameTime = 0.1;
+constexpr float kJoystickRange = 150;  // canvas units of drag for a full axis
+
+std::string SdlError(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+// An SDL window with a current GLES 3.0 context and a renderer; torn down in reverse.
+struct GlSurface {
+    bool sdl = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<Renderer> renderer;
+
+    GlSurface() = default;
+    GlSurface(const GlSurface&) = delete;
+    GlSurface& operator=(const GlSurface&) = delete;
+
+    ~GlSurface() {
+        if (context)
+            SDL_GL_MakeCurrent(window, context);
+        renderer.reset();  // its GL objects go while the context is still current
+        if (context)
+            SDL_GL_DeleteContext(context);
+        if (window)
+            SDL_DestroyWindow(window);
+        if (sdl) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_WasInit(0) == 0)
+                SDL_Quit();
+        }
+    }
+
+    bool Make(const WindowOptions& o, Uint32 flags, bool needDisplay, std::string& why) {
+        // Touches arrive once, as finger events, not again as a synthesised mouse.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        // GLES through EGL on X11 too, so every driver takes the same path.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        // Without X11 or Wayland there is nothing to show a window on, and pictures go straight
+        // to the off-screen driver (probing the others only prints their complaints).
+        const bool displayNamed = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+        if (!displayNamed && !SDL_getenv("SDL_VIDEODRIVER")) {
+            if (needDisplay) {
+                why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+                return false;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = SdlError("SDL video");
+            return false;
+        }
+        sdl = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool invisible =
+            driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (needDisplay && invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+            why = std::string("no display (SDL fell back to its ") + driver + " driver)";
+            return false;
+        }
+        // The GL driver stays loaded until the process ends: Mesa frees less than it took when
+        // unloaded, and leak reports could no longer name it.
+        static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+        if (!glLoaded) {
+            why = SdlError("OpenGL ES library");
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  o.width, o.height, flags | SDL_WINDOW_OPENGL);
+        if (!window) {
+            why = SdlError("SDL window");
+            return false;
+        }
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            why = SdlError("OpenGL ES 3.0 context");
+            return false;
+        }
+        int major = 0;
+        SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+        if (major < 3) {
+            why = "the OpenGL ES context is older than 3.0";
+            return false;
+        }
+        renderer = std::make_unique<Renderer>();
+        std::string error;
+        if (!renderer->Init(error)) {
+            why = "renderer: " + error;
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+// ---- window ---------------------------------------------------------------------------------
+
+struct GameWindow::Impl {
+    GlSurface surface;
+    Engine* engine = nullptr;
+
+    // Who the current press belongs to: a press on a HUD button goes to the button only.
+    enum class Owner { None, Pointer, Button };
+    Owner owner = Owner::None;
+    Ref<Joystick> joystick;
+    HudCanvas joystickCanvas;
+    Vec2 joystickStart = Vec2(0);
+    bool fingerDown = false;
+    SDL_FingerID finger = 0;
+
+    bool focused = true;
+    bool minimised = false;
+    int appliedVsync = INT_MIN;
+    int drawableWidth = 0, drawableHeight = 0;
+
+    void UpdateScreen() {
+        SDL_GL_GetDrawableSize(surface.window, &drawableWidth, &drawableHeight);
+        engine->screen.width = std::max(drawableWidth, 1);
+        engine->screen.height = std::max(drawableHeight, 1);
+    }
+
+    Vec2 Screen() const {
+        return Vec2(static_cast<float>(engine->screen.width),
+                    static_cast<float>(engine->screen.height));
+    }
+
+    // Window coordinates (points, origin top-left) to drawable pixels, origin bottom-left.
+    Vec2 FromWindow(int x, int y) const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(surface.window, &w, &h);
+        const Vec2 s = Screen();
+        const float px = w > 0 ? static_cast<float>(x) * s.x / static_cast<float>(w) : 0;
+        const float py = h > 0 ? static_cast<float>(y) * s.y / static_cast<float>(h) : 0;
+        return Vec2(px, s.y - py);
+    }
+
+    Vec2 FromFinger(float x, float y) const {
+        const Vec2 s = Screen();
+        return Vec2(x * s.x, (1 - y) * s.y);
+    }
+
+    void Press(const Vec2& at) {
+        const auto canvases = CollectHud(engine->scene);
+        for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
+            if (Button* b = c->ButtonAt(c->ScreenToCanvas(at, Screen())); b && b->Click()) {
+                owner = Owner::Button;
+                return;
+            }
+        owner = Owner::Pointer;
+        // The joystick takes drags that start in the lower half; the pointer still sees them,
+        // since steering reads the pointer.
+        joystick = nullptr;
+        if (at.y < Screen().y * 0.5f)
+            for (const HudCanvas& c : canvases)
+                for (const HudItem& item : c.items)
+                    if (item.joystick && !joystick) {
+                        joystick = item.joystick;
+                        joystickCanvas = c;
+                        joystickStart = c.ScreenToCanvas(at, Screen());
+                    }
+        engine->input.FeedPress(at);
+    }
+
+    void Move(const Vec2& at) {
+        if (owner != Owner::Pointer)
+            return;
+        if (Joystick* j = joystick.get()) {
+            const Vec2 d =
+                (joystickCanvas.ScreenToCanvas(at, Screen()) - joystickStart) / kJoystickRange;
+            j->SetAxes(d.x, d.y);
+        }
+        engine->input.FeedMove(at);
+    }
+
+    void Release(const Vec2& at) {
+        const Owner was = owner;
+        owner = Owner::None;
+        if (Joystick* j = joystick.get())
+            j->ResetInput();
+        joystick = nullptr;
+        if (was == Owner::Pointer)
+            engine->input.FeedRelease(at);
+    }
+
+    void Window(const SDL_WindowEvent& w) {
+        switch (w.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST: {
+                const bool now = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                if (now != focused) {
+                    focused = now;
+                    engine->SetFocus(now);
+                }
+                break;
+            }
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!minimised) {
+                    minimised = true;
+                    engine->SetPaused(true);
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+                if (minimised) {
+                    minimised = false;
+                    engine->SetPaused(false);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    // False once the window is to close.
+    bool Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                return false;
+            case SDL_WINDOWEVENT:
+                Window(e.window);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    !fingerDown)
+                    Press(FromWindow(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown)
+                    Move(FromWindow(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    !fingerDown)
+                    Release(FromWindow(e.button.x, e.button.y));
+                break;
+            // The first finger down is the primary pointer until it lifts.
+            case SDL_FINGERDOWN:
+                if (!fingerDown && owner == Owner::None) {
+                    fingerDown = true;
+                    finger = e.tfinger.fingerId;
+                    Press(FromFinger(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (fingerDown && e.tfinger.fingerId == finger)
+                    Move(FromFinger(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERUP:
+                if (fingerDown && e.tfinger.fingerId == finger) {
+                    fingerDown = false;
+                    Release(FromFinger(e.tfinger.x, e.tfinger.y));
+                }
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+    void ApplyVsync() {
+        const int want = engine->time.vSyncCount;
+        if (want == appliedVsync)
+            return;
+        appliedVsync = want;
+        // Adaptive sync where the driver has it, else plain sync.
+        if (want < 0 && SDL_GL_SetSwapInterval(-1) == 0)
+            return;
+        if (SDL_GL_SetSwapInterval(want < 0 ? 1 : want) != 0 && want != 0)
+            SDL_GL_SetSwapInterval(1);
+    }
+};
+
+GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GameWindow::~GameWindow() = default;
+
+std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::string& why) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->surface.Make(options, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, true, why))
+        return nullptr;
+    return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
+}
+
+void GameWindow::Run(Engine& engine) {
+    Impl& w = *impl_;
+    w.engine = &engine;
+    w.UpdateScreen();
+    engine.render = [&w] {
+        w.surface.renderer->Draw(*w.engine, w.drawableWidth, w.drawableHeight);
+        SDL_GL_SwapWindow(w.surface.window);
+    };
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double frameTime = 1.0 / 60.0;
+    for (bool running = true; running;) {
+        SDL_Event e;
+        // Minimised: no frames, only waiting for the window to come back.
+        while (running && w.minimised && SDL_WaitEventTimeout(&e, 100))
+            running = w.Handle(e);
+        while (running && SDL_PollEvent(&e))
+            running = w.Handle(e);
+        if (!running)
+            break;
+        if (w.minimised) {
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        w.ApplyVsync();
+        w.UpdateScreen();
+        engine.Frame(frameTime);
+
+        // Keep to the target frame rate when the swap does not already hold us back.
+        const int target = engine.time.targetFrameRate;
+        if (target > 0) {
+            const double budget = 1.0 / target;
+            const double spent =
+                static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < budget)
+                SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        frameTime = std::min(static_cast<double>(now - last) / frequency, kMaxFrameTime);
+        last = now;
+    }
+    engine.render = nullptr;
+    w.engine = nullptr;
+}
+
+// ---- shots ----------------------------------------------------------------------------------
+
+struct ShotRenderer::Impl {
+    GlSurface surface;
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+
+    ~Impl() {
+        if (surface.context) {
+            SDL_GL_MakeCurrent(surface.window, surface.context);
+            Release();
+        }
+    }
+
+    void Release() {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &color);
+        glDeleteRenderbuffers(1, &depth);
+        framebuffer = color = depth = 0;
+    }
+
+    // A framebuffer of its own, so hidden and off-screen windows draw the same.
+    bool Target(int w, int h, std::string& why) {
+        if (framebuffer && w == width && h == height)
+            return true;
+        Release();
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &most);
+        if (w > most || h > most) {
+            why = "the screen is larger than the GL renderbuffer limit";
+            return false;
+        }
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            why = "the off-screen framebuffer is incomplete";
+            Release();
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    }
+};
+
+ShotRenderer::ShotRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ShotRenderer::~ShotRenderer() = default;
+
+std::unique_ptr<ShotRenderer> ShotRenderer::Open(std::string& why) {
+    auto impl = std::make_unique<Impl>();
+    WindowOptions small;
+    small.width = small.height = 16;
+    small.title = "crowdforge shot";
+    if (!impl->surface.Make(small, SDL_WINDOW_HIDDEN, false, why))
+        return nullptr;
+    return std::unique_ptr<ShotRenderer>(new ShotRenderer(std::move(impl)));
+}
+
+bool ShotRenderer::Render(Engine& engine, RgbaImage& image, std::string& why) {
+    Impl& s = *impl_;
+    const int w = engine.screen.width, h = engine.screen.height;
+    if (w <= 0 || h <= 0) {
+        why = "the screen has no size";
+        return false;
+    }
+    SDL_GL_MakeCurrent(s.surface.window, s.surface.context);
+    if (!s.Target(w, h, why))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    s.surface.renderer->Draw(engine, w, h);
+    std::vector<std::uint8_t> rows(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+        why = "GL error " + std::to_string(e) + " while rendering";
+        return false;
+    }
+    // GL reads from the bottom row up; pictures start at the top.
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(rows.size());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(image.pixels.data() + static_cast<size_t>(y) * stride,
+                    rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride);
+    return true;
+}
+
+}  // namespace cf

@@ -1,0 +1,102 @@
+// Pictures of the running game, as a player would see them, taken by a headless script.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "platform/gles/PngFile.h"
+
+namespace cf {
+namespace {
+
+bool HasXvfbRun() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+int RunCommand(const std::string& command, std::string& output) {
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return -1;
+    std::array<char, 4096> buf{};
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;)
+        output.append(buf.data(), n);
+    const int st = ::pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const RgbaImage& image, int x, int yFromTop) {
+    const auto* p = &image.pixels[(static_cast<size_t>(yFromTop) * image.width + x) * 4];
+    return Rgb{p[0], p[1], p[2]};
+}
+
+bool Greenish(const Rgb& c) {
+    return c.g > 60 && c.g > c.r + 40 && c.g > c.b + 40;
+}
+
+// The game's data with a green box planted right of the camera's line of sight, so the shot
+// shows whether the world is drawn and the right way round (+x is screen-right).
+std::string AssetsWithProbe(const test::TempDir& dir) {
+    const std::string assets = dir / "assets";
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, assets, std::filesystem::copy_options::recursive);
+    std::string scene = test::ReadFile(assets + "/scene.json");
+    const std::string anchor = "\"objects\": [";
+    const size_t at = scene.find(anchor);
+    EXPECT_NE(at, std::string::npos);
+    scene.insert(at + anchor.size(),
+                 R"({"name": "Probe", "position": [2.5, 1, 3], "scale": [2, 2, 2], "components": )"
+                 R"([{"type": "MeshRenderer", "mesh": "box", )"
+                 R"("materials": [{"name": "Probe", "color": [0, 1, 0, 1]}]}]},)");
+    test::WriteFile(assets + "/scene.json", scene);
+    return assets;
+}
+
+TEST(ShotTest, ShotOfTheFirstLevelShowsTheWorldAndTheHud) {
+    if (!HasXvfbRun())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const std::string assets = AssetsWithProbe(dir);
+    const std::string png = dir / "level.png";
+    // The level is spawned by the first frame; the camera has not moved yet.
+    test::WriteFile(dir / "run.txt", "frames 1\nshot " + png + "\n");
+    const std::string suppressions =
+        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+    std::string output;
+    const int status = RunCommand(
+        "xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
+            CROWDFORGE_BINARY + " --headless --script " + (dir / "run.txt") + " --assets " +
+            assets + " --data-dir " + (dir / "data") + " --trace " + (dir / "trace"),
+        output);
+    ASSERT_EQ(status, 0) << output;
+    const std::string trace = test::ReadFile(dir / "trace");
+    ASSERT_EQ(trace.find("shot_refused"), std::string::npos) << trace;
+
+    RgbaImage image;
+    ASSERT_TRUE(ReadPng(png, image)) << output;
+    ASSERT_EQ(image.width, 1080);
+    ASSERT_EQ(image.height, 1920);
+
+    // The probe is drawn right of the middle and nowhere left of it.
+    int right = 0, left = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (Greenish(At(image, x, y)))
+                ++(x >= image.width / 2 ? right : left);
+    EXPECT_GT(right, 2000);
+    EXPECT_EQ(left, 0);
+
+    // The Start button (canvas (0, -600), 500 x 160) stands out from the sky in the top corner.
+    const Rgb button = At(image, 540, 960 + 600);
+    const Rgb sky = At(image, 4, 4);
+    EXPECT_TRUE(button.r != sky.r || button.g != sky.g || button.b != sky.b);
+}
+
+}  // namespace
+}  // namespace cf
