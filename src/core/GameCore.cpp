@@ -88,7 +88,8 @@ void GameCore::StartLevel() {
     if (GameInput* input = GameInput::Instance())
         input->ActivateController();
     GameManager* gm = GameManager::Instance();
-    // The crowd starts running through its controller once the level brings one.
+    if (gm && gm->_BotsController)
+        gm->_BotsController->ActiveMove();
     if (gm)
         gm->isRunnerPart = true;
 }

@@ -52,8 +52,9 @@ Routine GameInput::TouchHandle() {
 
 void GameInput::RunnerMechanic() {
     const Vec3 p = Input::mousePosition();
-    // The steering offset p.x - startTouchPosition.x goes to the crowd controller once the
-    // level brings one.
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->_BotsController)
+        gm->_BotsController->UpdatePositionX(p.x - startTouchPosition.x);
     const float k = math::Clamp01(Time::deltaTime() * 10);
     startTouchPosition = startTouchPosition + (p - startTouchPosition) * k;
 }

@@ -75,9 +75,8 @@ void RoutineScheduler::Resume(Entry& e) {
 void RoutineScheduler::Stop(const RoutineHandle& handle) {
     if (!handle.state() || handle.state()->done)
         return;
-    for (auto& e : entries_)
-        if (e->routine == handle.state())
-            e->cancelled = true;
+    // Its entry finds the routine done at the next tick and drops it; no scan here, since a
+    // crowd re-forming stops hundreds of moves at once.
     Finish(*handle.state());
 }
 
@@ -150,6 +149,10 @@ void RoutineScheduler::Tick(double clock, std::uint64_t frame) {
         std::shared_ptr<Entry> e = entries_[i];
         if (e->cancelled)
             continue;
+        if (e->routine && e->routine->done) {
+            e->cancelled = true;
+            continue;
+        }
         if (e->ownerToken.expired()) {
             e->cancelled = true;
             if (e->routine)
@@ -173,8 +176,9 @@ void RoutineScheduler::Tick(double clock, std::uint64_t frame) {
 }
 
 std::size_t RoutineScheduler::ActiveCount() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                  [](const auto& e) { return !e->cancelled; }));
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(),
+        [](const auto& e) { return !e->cancelled && !(e->routine && e->routine->done); }));
 }
 
 }  // namespace cf
