@@ -25,13 +25,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct Spec {
+struct Syntax {
     int minArgs, maxArgs;
     const char* usage;
 };
 
-const std::map<std::string, Spec>& Specs() {
-    static const std::map<std::string, Spec> specs{
+const std::map<std::string, Syntax>& Syntaxes() {
+    static const std::map<std::string, Syntax> syntaxes{
         {"frames", {1, 1, "frames N"}},
         {"press", {2, 2, "press X Y"}},
         {"move", {2, 2, "move X Y"}},
@@ -48,7 +48,7 @@ const std::map<std::string, Spec>& Specs() {
         {"call", {2, 3, "call TYPE METHOD [ARG]"}},
         {"shot", {1, 1, "shot FILE"}},
     };
-    return specs;
+    return syntaxes;
 }
 
 bool ToInt(const std::string& s, long long& out) {
@@ -110,12 +110,12 @@ bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& er
         auto err = [&](const std::string& m) {
             errors.push_back(fmt::format("line {}: {}", lineNo, m));
         };
-        auto it = Specs().find(c.name);
-        if (it == Specs().end()) {
+        auto it = Syntaxes().find(c.name);
+        if (it == Syntaxes().end()) {
             err("unknown command \"" + c.name + "\"");
             continue;
         }
-        const Spec& s = it->second;
+        const Syntax& s = it->second;
         const int n = static_cast<int>(c.args.size());
         if (n < s.minArgs || n > s.maxArgs) {
             err(fmt::format("expected: {}", s.usage));

@@ -19,6 +19,7 @@
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "platform/SubFieldContext.h"
 #include "platform/Template.h"
 #include "platform/TemplateRef.h"
 #include "platform/Types.h"
@@ -300,26 +301,6 @@ struct Codec<std::vector<E>> {
     }
 };
 
-// Checks an element with its index appended to the JSON path of every message.
-class IndexedContext : public ValidateContext {
-  public:
-    IndexedContext(ValidateContext& inner, size_t index)
-        : inner_(inner), prefix_(fmt::format("[{}]", index)) {}
-    void Error(const std::string& sub, const std::string& msg) override {
-        inner_.Error(prefix_ + sub, msg);
-    }
-    void ObjectRef(const std::string& sub, const std::string& ref, const std::string& t) override {
-        inner_.ObjectRef(prefix_ + sub, ref, t);
-    }
-    void TemplateRef(const std::string& sub, const std::string& p, const std::string& t) override {
-        inner_.TemplateRef(prefix_ + sub, p, t);
-    }
-
-  private:
-    ValidateContext& inner_;
-    std::string prefix_;
-};
-
 template <class E>
 void Codec<std::vector<E>>::Check(const Json& j, ValidateContext& c) {
     if (!j.is_array()) {
@@ -327,7 +308,7 @@ void Codec<std::vector<E>>::Check(const Json& j, ValidateContext& c) {
         return;
     }
     for (size_t i = 0; i < j.size(); ++i) {
-        IndexedContext ic(c, i);
+        SubFieldContext ic(c, fmt::format("[{}]", i));
         Codec<E>::Check(j[i], ic);
     }
 }
