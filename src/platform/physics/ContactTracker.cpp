@@ -1,6 +1,7 @@
 #include "platform/physics/ContactTracker.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/Behaviour.h"
@@ -84,11 +85,24 @@ void ContactTracker::Deliver(Kind kind, const Ref<Collider>& self, std::uint32_t
     };
     if (!live(self, selfGen) || !live(other, otherGen))
         return;
-    // Snapshot: handlers may add or remove behaviours.
-    std::vector<Ref<Behaviour>> targets;
-    for (Behaviour* b : self->gameObject().GetComponents<Behaviour>())
-        targets.emplace_back(b);
-    for (const auto& ref : targets) {
+    // Snapshot: handlers may add or remove behaviours. Most objects carry one or two, so the
+    // snapshot lives on the stack; this runs for every stay of every pair.
+    constexpr size_t kInline = 8;
+    std::array<Ref<Behaviour>, kInline> inlineTargets;
+    std::vector<Ref<Behaviour>> moreTargets;
+    size_t count = 0;
+    for (const auto& c : self->gameObject().components()) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b || c->destroyRequested())
+            continue;
+        if (count < kInline)
+            inlineTargets[count] = b;
+        else
+            moreTargets.emplace_back(b);
+        ++count;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Ref<Behaviour>& ref = i < kInline ? inlineTargets[i] : moreTargets[i - kInline];
         // Re-checked before each call: the last handler may have ended the contact.
         if (!live(self, selfGen) || !live(other, otherGen))
             return;
