@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <string>
 #include <vector>
 
@@ -228,17 +230,8 @@ const char* const kLevelFile = R"({"name": "Level", "children": [{"name": "Bot",
 class AnimatorDataTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { RegisterAllComponents(); }
-    bool Load(const Files& files) {
-        for (const auto& [rel, text] : files)
-            test::WriteFile(dir_ / rel, text);
-        return ContentLoader().LoadAll(dir_.str(), e_.templates, errors_);
-    }
-    std::string ErrorList() const {
-        std::string s;
-        for (const auto& err : errors_)
-            s += "\n  " + err.ToString();
-        return s;
-    }
+    bool Load(const Files& files) { return test::LoadAssets(dir_, files, e_.templates, errors_); }
+    std::string ErrorList() const { return test::ErrorList(errors_); }
     test::TempDir dir_;
     Engine e_;
     std::vector<DataError> errors_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,11 +28,8 @@ class BotTest : public ::testing::Test {
   protected:
     BotTest() {
         e.log.SetEcho(false);
-        RegisterAllComponents();
-        std::vector<DataError> errors;
-        EXPECT_TRUE(ContentLoader().LoadAll(CROWDFORGE_TEST_ASSETS, e.templates, errors));
-        GameObject* cam = e.scene.CreateObject("Main Camera");
-        cam->tag = "MainCamera";
+        test::LoadShippedAssets(e);
+        GameObject* cam = test::AddMainCamera(e);
         cam->AddComponent<Camera>();
     }
     Bot* Spawn(const std::string& file, const Vec3& at = Vec3(0)) {

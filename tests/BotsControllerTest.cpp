@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <cmath>
 #include <vector>
 
@@ -408,9 +410,7 @@ namespace {
 TEST(BotsControllerRigTest, TheTracksEndEndsTheRunnerPart) {
     Engine e;
     e.log.SetEcho(false);
-    RegisterAllComponents();
-    std::vector<DataError> errors;
-    ASSERT_TRUE(ContentLoader().LoadAll(CROWDFORGE_TEST_ASSETS, e.templates, errors));
+    ASSERT_TRUE(test::LoadShippedAssets(e));
     GameManager* manager = e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
     GameObject* rig = e.scene.Spawn(*e.templates.Find("templates/runner/runner_rig.json"));
     auto* crowd = rig->GetComponent<BotsController>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <string>
 #include <vector>
 
@@ -20,11 +22,8 @@ class HealthBarTest : public ::testing::Test {
   protected:
     HealthBarTest() {
         e.log.SetEcho(false);
-        RegisterAllComponents();
-        std::vector<DataError> errors;
-        EXPECT_TRUE(ContentLoader().LoadAll(CROWDFORGE_TEST_ASSETS, e.templates, errors));
-        GameObject* cam = e.scene.CreateObject("Main Camera");
-        cam->tag = "MainCamera";
+        test::LoadShippedAssets(e);
+        GameObject* cam = test::AddMainCamera(e);
         cam->transform().localPosition = Vec3(6, 12.4f, -10);
         camera = cam->AddComponent<Camera>();
         GameObject* bot = e.scene.Spawn(*e.templates.Find("templates/bots/fighter_0.json"), Vec3(0),

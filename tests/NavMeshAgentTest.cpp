@@ -14,12 +14,14 @@ TEST(NavMeshAgentTest, WalksAtItsSpeedFacingTheWayAndStopsAtTheDestination) {
     agent->speed = 6;
     e.Frame(1.0 / 60);
     ASSERT_TRUE(agent->SetDestination(Vec3(3, 0, 0)));
-    for (int i = 0; i < 30; ++i) e.Frame(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        e.Frame(1.0 / 60);
     EXPECT_NEAR(o->transform().position().x, 3, 1e-4);  // 6 units/s for 0.5 s
     EXPECT_NEAR(agent->remainingDistance(), 0, 1e-4);
     const Vec3 fwd = o->transform().forward();
     EXPECT_NEAR(fwd.x, 1, 1e-3);
-    for (int i = 0; i < 30; ++i) e.Frame(1.0 / 60);
+    for (int i = 0; i < 30; ++i)
+        e.Frame(1.0 / 60);
     EXPECT_NEAR(o->transform().position().x, 3, 1e-4);  // no overshoot
 }
 

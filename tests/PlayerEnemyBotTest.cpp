@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -31,13 +33,10 @@ class PlayerEnemyBotTest : public ::testing::Test {
         e.log.SetEcho(false);
         e.trace.KeepInMemory(true);
         e.storage.SetDataFolder(dir.str());
-        RegisterAllComponents();
-        std::vector<DataError> errors;
-        EXPECT_TRUE(ContentLoader().LoadAll(CROWDFORGE_TEST_ASSETS, e.templates, errors));
+        test::LoadShippedAssets(e);
         e.scene.CreateObject("GameData")->AddComponent<GameData>();
         e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
-        GameObject* cam = e.scene.CreateObject("Main Camera");
-        cam->tag = "MainCamera";
+        GameObject* cam = test::AddMainCamera(e);
         cam->AddComponent<Camera>();
     }
     template <class T>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <string>
 #include <vector>
 
@@ -112,15 +114,9 @@ class RenderDataTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { RegisterAllComponents(); }
     bool LoadLevel(const std::string& text) {
-        test::WriteFile(dir_ / "levels/a.json", text);
-        return ContentLoader().LoadAll(dir_.str(), e_.templates, errors_);
+        return test::LoadAssets(dir_, {{"levels/a.json", text}}, e_.templates, errors_);
     }
-    std::string ErrorList() const {
-        std::string s;
-        for (const auto& err : errors_)
-            s += "\n  " + err.ToString();
-        return s;
-    }
+    std::string ErrorList() const { return test::ErrorList(errors_); }
     test::TempDir dir_;
     Engine e_;
     std::vector<DataError> errors_;

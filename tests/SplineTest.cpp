@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AssetFolders.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -263,15 +265,9 @@ TEST_F(FollowerTest, EndCallsRunOncePerArrival) {
 class FollowerDataTest : public FollowerTest {
   protected:
     bool LoadLevel(const std::string& text) {
-        test::WriteFile(dir_ / "levels/a.json", text);
-        return ContentLoader().LoadAll(dir_.str(), e_.templates, errors_);
+        return test::LoadAssets(dir_, {{"levels/a.json", text}}, e_.templates, errors_);
     }
-    std::string ErrorList() const {
-        std::string s;
-        for (const auto& err : errors_)
-            s += "\n  " + err.ToString();
-        return s;
-    }
+    std::string ErrorList() const { return test::ErrorList(errors_); }
     test::TempDir dir_;
     std::vector<DataError> errors_;
 };

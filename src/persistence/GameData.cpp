@@ -31,22 +31,13 @@ void GameData::LoadUserData() {
     if (!loaded)
         return;
     const UserData& d = *loaded;
-    userData.countShowTutorMerge = d.countShowTutorMerge;
-    SaveUserData();
-    userData.countShowTutorRunner = d.countShowTutorRunner;
-    SaveUserData();
-    userData.money = d.money;
-    SaveUserData();
-    userData.levelNumPrefab = d.levelNumPrefab;
-    SaveUserData();
-    userData.level = d.level;
-    SaveUserData();
-    userData.zone = d.zone;
-    SaveUserData();
-    userData.bestScore = d.bestScore;
-    SaveUserData();
-    userData.attempt = d.attempt;
-    SaveUserData();
+    // Copied one by one in this order, each followed by a save.
+    for (int UserData::*field : {&UserData::countShowTutorMerge, &UserData::countShowTutorRunner,
+                                 &UserData::money, &UserData::levelNumPrefab, &UserData::level,
+                                 &UserData::zone, &UserData::bestScore, &UserData::attempt}) {
+        userData.*field = d.*field;
+        SaveUserData();
+    }
     Sound(d.sound);
     Vibration(d.vibration);
 }
