@@ -74,8 +74,7 @@ int RunWindowed(GameOptions options, GameWindow& window) {
             std::cerr << e << "\n";
         return 2;
     }
-    window.Run(game.engine());
-    return 0;
+    return window.Run(game.engine()) ? 0 : 1;
 }
 
 }  // namespace
@@ -95,6 +94,18 @@ int RunApp(int argc, char** argv) {
     windowFlag->excludes(headlessFlag);
     windowFlag->excludes(
         app.add_option("--script", script, "Headless script to run (see docs/headless-script.md)"));
+    WindowOptions windowOptions;
+    app.add_flag("--stats", windowOptions.stats,
+                 "Show frames per second, frame time and draw calls in the window");
+#ifndef NDEBUG
+    windowOptions.debugPanel = true;  // debug builds always have it
+#endif
+    app.add_flag("--debug-panel", windowOptions.debugPanel,
+                 "Show the debug panel (its text goes where the script's debug command sends it)");
+    app.add_option("--quit-after", windowOptions.quitAfterFrames,
+                   "Close the window by itself after this many frames");
+    app.add_option("--window-shot", windowOptions.shotFile,
+                   "With --quit-after: write the last frame's picture to this PNG file");
     app.add_option("--data-dir", options.dataDir, "Persistent data folder");
     app.add_option("--assets", options.assetsDir, "Assets folder");
     app.add_option("--trace", options.tracePath, "Write the trace (JSON lines) to this file");
@@ -133,7 +144,9 @@ int RunApp(int argc, char** argv) {
     // A script is a headless run; otherwise the window opens when there is a display.
     std::string noWindow;
     if (!headless && script.empty()) {
-        if (auto window = GameWindow::Open(WindowOptions{}, noWindow))
+        windowOptions.assetsDir =
+            options.assetsDir.empty() ? std::string(CROWDFORGE_DEFAULT_ASSETS) : options.assetsDir;
+        if (auto window = GameWindow::Open(windowOptions, noWindow))
             return RunWindowed(std::move(options), *window);
         if (forceWindow) {
             std::cerr << "crowdforge: cannot open the window: " << noWindow << "\n";

@@ -98,5 +98,66 @@ TEST(ShotTest, ShotOfTheFirstLevelShowsTheWorldAndTheHud) {
     EXPECT_TRUE(button.r != sky.r || button.g != sky.g || button.b != sky.b);
 }
 
+// Pixels in a part of the picture (fractions of its size) that pass a test.
+template <class Test>
+int Count(const RgbaImage& image, float x0, float y0, float x1, float y1, Test test) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * image.height); y < static_cast<int>(y1 * image.height); ++y)
+        for (int x = static_cast<int>(x0 * image.width); x < static_cast<int>(x1 * image.width);
+             ++x)
+            n += test(At(image, x, y)) ? 1 : 0;
+    return n;
+}
+
+// The player's blue fighters, lit or in shade; the sky is blue too, but far less saturated.
+bool FighterBlue(const Rgb& c) {
+    return c.b > 80 && c.g * 100 < c.b * 65 && c.r * 100 < c.b * 40;
+}
+bool Dark(const Rgb& c) {
+    return c.r < 90 && c.g < 90 && c.b < 90;
+}
+// Half as bright as the sky or less: something translucent and dark drawn over it.
+bool Dimmed(const Rgb& c) {
+    return c.r < 80 && c.g < 110 && c.b < 130;
+}
+bool White(const Rgb& c) {
+    return c.r > 215 && c.g > 215 && c.b > 215;
+}
+
+TEST(ShotTest, WindowShowsTheCrowdTheHudTheStatsAndTheDebugPanel) {
+    if (!HasXvfbRun())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir dir;
+    const std::string png = dir / "window.png";
+    const std::string suppressions =
+        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+    std::string output;
+    // No sound card is needed: SDL's silent driver takes the clips.
+    const int status = RunCommand(
+        "xvfb-run -a env SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" + suppressions +
+            ":print_suppressions=0 " + CROWDFORGE_BINARY +
+            " --window --stats --debug-panel --quit-after 30"
+            " --window-shot " +
+            png + " --data-dir " + (dir / "data"),
+        output);
+    ASSERT_EQ(status, 0) << output;
+    RgbaImage image;
+    ASSERT_TRUE(ReadPng(png, image)) << output;
+    ASSERT_EQ(image.width * 16, image.height * 9) << image.width << " x " << image.height;
+
+    // The crowd waits on the road below the middle, clear of the HUD.
+    EXPECT_GT(Count(image, 0.2f, 0.4f, 0.8f, 0.65f, FighterBlue), image.width * image.height / 80);
+    EXPECT_EQ(Count(image, 0, 0.9f, 1, 1, FighterBlue), 0);
+    // "Level 1" in the level bar at the top: white letters on their dark outline.
+    EXPECT_GT(Count(image, 0.25f, 0.03f, 0.7f, 0.07f, Dark), 40);
+    // The frame statistics in the top-left corner, light text on a dark backing.
+    EXPECT_GT(Count(image, 0, 0, 0.2f, 0.06f, White), 40);
+    EXPECT_GT(Count(image, 0, 0, 0.2f, 0.06f, Dark), 400);
+    // The debug panel folded in the bottom-left corner: its title over the sky.
+    EXPECT_GT(Count(image, 0, 0.95f, 0.3f, 1, White), 10);
+    EXPECT_GT(Count(image, 0, 0.95f, 0.3f, 1, Dimmed), 1000);
+    EXPECT_EQ(Count(image, 0.7f, 0.95f, 1, 1, White), 0);
+}
+
 }  // namespace
 }  // namespace cf

@@ -2,6 +2,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "bots/Arrow.h"
+#include "core/GameManager.h"
+#include "merge/GridSetting.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
@@ -18,6 +21,10 @@ constexpr float kShakeSeconds = 0.2f;
 constexpr float kShakeMagnitude = 0.2f;
 constexpr float kFlashSeconds = 0.3f;
 constexpr float kPushSpeed = 200;
+constexpr float kBattleStartDelay = 0.2f;
+constexpr float kMeleeReach = 3.5f;
+constexpr float kMeleeInterval = 1.2f;
+const Vec3 kLightningHeight(0, 10, 0);
 
 bool ParseBool(const std::string& text, bool& out) {
     if (text != "true" && text != "false")
@@ -273,6 +280,145 @@ Bot* Bot::GetNewBot(const std::vector<Ref<Bot>>& bot) const {
         }
     }
     return best;
+}
+
+const std::vector<Ref<Bot>>& Bot::OpponentList::get() const {
+    static const std::vector<Ref<Bot>> none;
+    if (!list || (owned && !owner))
+        return none;
+    return *list;
+}
+
+void Bot::ActiveMergeFight(const std::vector<Ref<Bot>>& bots, Ref<Component> listOwner) {
+    // Out from under the cell to the grid's parent: the grids are hidden right after.
+    Transform* cell = transform().parent();
+    Transform* grid = cell ? cell->parent() : nullptr;
+    transform().SetParent(grid ? grid->parent() : nullptr, true);
+    ActiveHealthBar(true);
+    if (healthBar)
+        healthBar->ActiveFill();
+    ActiveNavAgent(true);
+    mergeCheckDieCoroutine = StartCoroutine(CheckIsDie());
+    OpponentList opponents{&bots, listOwner, static_cast<bool>(listOwner)};
+    if (typeBot == TypeBot::Fight)
+        mergeFightCoroutine = StartCoroutine(FightMergeActions(opponents));
+    else if (typeBot == TypeBot::Shoot)
+        mergeFightCoroutine = StartCoroutine(ShootMergeActions(opponents));
+}
+
+void Bot::StopFightMerge() {
+    ActiveNavAgent(false);
+    if (mergeCheckDieCoroutine)
+        StopCoroutine(mergeCheckDieCoroutine);
+    if (mergeFightCoroutine)
+        StopCoroutine(mergeFightCoroutine);
+    StopAllCoroutines();
+}
+
+void Bot::TakeDamage(int countDamage) {
+    if (healthBar)
+        healthBar->Damage(countDamage);
+}
+
+void Bot::PlayGunFx() {
+    if (!fxGunShoot)
+        return;
+    for (ParticleSystem* p : fxGunShoot->gameObject().GetComponentsInChildren<ParticleSystem>())
+        p->Play();
+}
+
+void Bot::SpawnThorMjolnirFx(const Vec3& position) {
+    if (!fxThorMjolnirPrefab)
+        return;
+    const Template& t = *fxThorMjolnirPrefab.get();
+    Engine::Current().scene.Spawn(t, position, math::Euler(t.root().rotation),
+                                  transform().parent());
+}
+
+Routine Bot::FightMergeActions(OpponentList bots) {
+    co_await WaitSeconds{kBattleStartDelay};
+    Ref<Bot> target(GetNewBot(bots.get()));
+    for (;;) {
+        if (!target) {
+            target = Ref<Bot>(GetNewBot(bots.get()));
+            co_await NextFrame{};
+            continue;
+        }
+        const float distance = glm::length(transform().position() - target->transform().position());
+        if (distance <= kMeleeReach) {
+            if (navAgent)
+                navAgent->speed = 0;
+            isRunAnim = false;
+            PlayAnimation("Fight");
+            target->TakeDamage(forceDamage);
+            co_await WaitSeconds{kMeleeInterval};
+            co_await NextFrame{};
+            continue;
+        }
+        if (navAgent)
+            navAgent->speed = moveSpeed;
+        if (!isRunAnim) {
+            isRunAnim = true;
+            PlayAnimation("Run");
+        }
+        if (navAgent && navAgent->isActiveAndEnabled())
+            navAgent->SetDestination(target->transform().position());
+        co_await NextFrame{};
+    }
+}
+
+Routine Bot::ShootMergeActions(OpponentList bots) {
+    co_await WaitSeconds{kBattleStartDelay};
+    Ref<Bot> target(GetNewBot(bots.get()));
+    for (;;) {
+        if (!target) {
+            target = Ref<Bot>(GetNewBot(bots.get()));
+            co_await NextFrame{};
+            continue;
+        }
+        PlayAnimation("Fight");
+        if (navAgent)
+            navAgent->speed = 0;
+        const Vec3 aim = target->transform().position();
+        ActiveRotateToTarget(aim);
+        if (rankBot == RankBot::Thor) {
+            SpawnThorMjolnirFx(aim + kLightningHeight);
+            target->TakeDamage(forceDamage);
+        } else {
+            PlayGunFx();
+            if (arrowPrefab) {
+                const Vec3 from = positionSpawnArrow ? positionSpawnArrow->transform().position()
+                                                     : transform().position();
+                GameObject* copy = Engine::Current().scene.Spawn(
+                    *arrowPrefab.get(), from, transform().rotation(), transform().parent());
+                if (Arrow* arrow = copy ? copy->GetComponent<Arrow>() : nullptr) {
+                    arrow->SetDamage(forceDamage);
+                    arrow->ActiveArrow(target.get());
+                }
+            }
+        }
+        co_await WaitSeconds{delayShoot};
+        co_await NextFrame{};
+    }
+}
+
+Routine Bot::CheckIsDie() {
+    while (!healthBar || healthBar->currentFill > 0)
+        co_await NextFrame{};
+    if (GameManager* gm = GameManager::Instance(); gm && gm->MergeSetting) {
+        if (GridSetting* enemies = gm->MergeSetting->EnemyGridSetting.get())
+            enemies->RemoveBotList(this);
+        if (GridSetting* players = gm->MergeSetting->PlayerGridSetting.get())
+            players->RemoveBotList(this);
+    }
+    PlayAnimation("Death");
+    ActiveHealthBar(false);
+    ActiveNavAgent(false);
+    ChangeMaterials(GetMaterial(0));
+    StopFightMerge();
+    StopAllCoroutines();
+    // The figure stays in its death pose; every reference to the bot now reads absent.
+    Engine::Current().scene.Destroy(this);
 }
 
 void Bot::Describe(Fields<Bot>& f) {

@@ -84,9 +84,27 @@ class Bot : public Behaviour {
     void ActiveFillHealthBar();
     Bot* GetNewBot(const std::vector<Ref<Bot>>& bot) const;
 
+    // Battle. bots is the opponents' live list, read every cycle, never copied; listOwner is
+    // the component holding it, so a list that goes away reads as empty instead of dangling.
+    // Without an owner the caller promises the list outlives the battle.
+    void ActiveMergeFight(const std::vector<Ref<Bot>>& bots, Ref<Component> listOwner = {});
+    void StopFightMerge();
+    void TakeDamage(int countDamage);
+
     static void Describe(Fields<Bot>& f);
 
   private:
+    struct OpponentList {
+        const std::vector<Ref<Bot>>* list = nullptr;
+        Ref<Component> owner;
+        bool owned = false;
+        const std::vector<Ref<Bot>>& get() const;
+    };
+    void PlayGunFx();
+    void SpawnThorMjolnirFx(const Vec3& position);
+    Routine FightMergeActions(OpponentList bots);
+    Routine ShootMergeActions(OpponentList bots);
+    Routine CheckIsDie();
     Routine ShakerBotAnimation();
     Routine LightingBotAnimation();
     // _animator once the bot is active; before that the animator on the bot's own object, so

@@ -1,5 +1,6 @@
 #include "content/ComponentCatalog.h"
 
+#include "bots/Arrow.h"
 #include "bots/Bot.h"
 #include "bots/BotsManager.h"
 #include "bots/EnemyBot.h"
@@ -12,6 +13,9 @@
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "core/MainCore.h"
+#include "merge/GridPoint.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
 #include "persistence/GameData.h"
 #include "persistence/PimAdsManager.h"
 #include "platform/AnimationRig.h"
@@ -35,6 +39,8 @@
 #include "platform/SplineFollower.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
+#include "platform/nav/NavMeshObstacle.h"
+#include "platform/nav/NavMeshSurface.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -62,7 +68,12 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<Canvas>("Canvas", "The HUD canvas."),
             &r.Register<Joystick>("Joystick", "The on-screen joystick."),
             &r.Register<InputField>("InputField", "A text input field."),
-            &r.Register<NavMeshAgent>("NavMeshAgent", "A navigation agent walking its object to a destination."),
+            &r.Register<NavMeshAgent>("NavMeshAgent",
+                                      "A navigation agent walking its object to a destination."),
+            &r.Register<NavMeshSurface>(
+                "NavMeshSurface", "Bakes the navigation mesh of the colliders under its object."),
+            &r.Register<NavMeshObstacle>(
+                "NavMeshObstacle", "A box or upright cylinder cut out of the navigation mesh."),
             &r.Register<AudioListener>("AudioListener", "Where the game hears from."),
             &r.Register<AudioSource>("AudioSource", "An audio source with a mute flag."),
             &r.Register<CameraShaker>("CameraShaker", "Shakes the camera it sits on."),
@@ -75,11 +86,12 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<Rigidbody>("Rigidbody",
                                    "Makes its object a body, kinematic or moved by physics."),
             // animation, rendering and spline types
-            &r.Register<AnimatorController>(
-                "AnimatorController", "The root of an animator controller file: its states."),
+            &r.Register<AnimatorController>("AnimatorController",
+                                            "The root of an animator controller file: its states."),
             &r.Register<Animator>("Animator",
                                   "Runs an animator controller: state, triggers and bools."),
-            &r.Register<AnimationRig>("RigBuilder", "Procedural pose adjustments towards a target."),
+            &r.Register<AnimationRig>("RigBuilder",
+                                      "Procedural pose adjustments towards a target."),
             &r.Register<MeshRenderer>("MeshRenderer", "A mesh drawn with its materials."),
             &r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
                                              "A mesh posed by the object's Animator."),
@@ -97,10 +109,16 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<PlayerBot>("PlayerBot",
                                    "A bot on the player's side: recruit or crowd member."),
             &r.Register<EnemyBot>("EnemyBot", "An enemy bot; on the track it fights one duel."),
+            &r.Register<Arrow>("Arrow", "A ranged bot's arrow, flying at one target."),
+            &r.Register<GridPoint>("GridPoint", "A cell of a merge grid."),
+            &r.Register<GridSetting>("GridSetting",
+                                     "A merge grid: its cells and the bots standing on it."),
+            &r.Register<MergeSetting>(
+                "MergeSetting", "The merge board: drag and merge, the hint, battle and victory."),
             &r.Register<BotsManager>("BotsManager", "A scene-wide singleton holding nothing."),
             // runner types
-            &r.Register<BotsController>(
-                "BotsController", "The crowd of the runner part: formation, steering, loss."),
+            &r.Register<BotsController>("BotsController",
+                                        "The crowd of the runner part: formation, steering, loss."),
             &r.Register<Trap>("Trap", "A track obstacle: moving part or breakable wall."),
             &r.Register<Coin>("Coin", "A collectible that pays once when touched."),
             &r.Register<SpawnCoin>("SpawnCoin", "Lays out a pile of still coins."),

@@ -43,9 +43,11 @@ Routine GameInput::TouchHandle() {
         if (Input::GetMouseButton(0)) {
             if (gm && gm->isRunnerPart)
                 RunnerMechanic();
-            // Dragging a picked bot goes to the merge board once the level brings one.
+            if (gm && gm->isMergePart && gm->MergeSetting)
+                gm->MergeSetting->UpdatePositionPlayer();
         }
-        // Releases in the merge part go to the merge board once the level brings one.
+        if (Input::GetMouseButtonUp(0) && gm && gm->isMergePart && gm->MergeSetting)
+            gm->MergeSetting->InsertPlayer();
         co_await NextFrame{};
     }
 }
@@ -60,7 +62,9 @@ void GameInput::RunnerMechanic() {
 }
 
 void GameInput::MergeMechanic() {
-    // Picking a bot goes to the merge board once the level brings one.
+    GameManager* gm = GameManager::Instance();
+    if (gm && gm->MergeSetting)
+        gm->MergeSetting->ChoosePlayer();
 }
 
 void GameInput::StartLevel() {

@@ -63,7 +63,8 @@ Bot* GameManager::GetNewBotToMergeIdle(const Bot& oldBot) {
 void GameManager::MergeFight() {
     if (GameUI* ui = GameUI::Instance())
         ui->ActiveButton(3, false);
-    // The battle starts through the merge board once the level brings one.
+    if (MergeSetting)
+        MergeSetting->GoFight();
 }
 
 void GameManager::Describe(Fields<GameManager>& f) {

@@ -33,7 +33,7 @@ bool Engine::HasCurrent() {
 
 // Frame order:
 //  1 clock, 2 input, 3 first activations, 4 physics (and contacts), 5 per-frame calls,
-//  6 routines and delayed calls, 7 deferred destruction, 8 render.
+//  6 navigation, 7 routines and delayed calls, 8 deferred destruction, 9 render.
 void Engine::Frame(double realFrameTime) {
     time.Advance(realFrameTime);
     trace.SetFrame(time.frame);
@@ -42,6 +42,7 @@ void Engine::Frame(double realFrameTime) {
     if (physicsStep && time.frameTime > 0)
         physicsStep(static_cast<float>(time.frameTime));
     scene.RunUpdates();
+    navigation.Step(static_cast<float>(time.frameTime));
     routines.Tick(time.clock, time.frame);
     scene.FlushDestroyed();
     if (render)

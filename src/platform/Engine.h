@@ -15,6 +15,7 @@
 #include "platform/Storage.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
+#include "platform/nav/NavigationWorld.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace cf {
@@ -59,6 +60,8 @@ class Engine {
     TemplateLibrary templates;
     // Before the scene, so colliders leaving with the scene find it still there.
     PhysicsWorld physics;
+    // Before the scene too: agents, surfaces and obstacles leave it as the scene clears.
+    NavigationWorld navigation;
     Scene scene{*this};
 
   private:

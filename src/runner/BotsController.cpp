@@ -8,6 +8,8 @@
 #include "core/GameInput.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
 #include "persistence/GameData.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Math3D.h"
@@ -23,10 +25,7 @@ constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr int kRunnerHint = 0;
 constexpr int kLastTutorialLevel = 2;
 
-// The merge board brings the arena's camera anchor (CameraFollow) and the player grid
-// (PlayerGridSetting); until it has them there is nothing to glide to or hand over.
-void GlideToMergeArena(GameCamera&, MergeSetting&) {}
-void HandOverToPlayerGrid(MergeSetting&, const std::vector<Ref<Bot>>&) {}
+constexpr float kArenaGlideSeconds = 1.5f;
 
 bool OnTutorialLevel() {
     const GameData* data = GameData::Instance();
@@ -215,16 +214,19 @@ void BotsController::EndRunner() {
     MergeSetting* board = gm ? gm->MergeSetting.get() : nullptr;
     if (GameCamera* cam = GameCamera::Instance()) {
         cam->StopAllAction();
-        if (board)
-            GlideToMergeArena(*cam, *board);
+        if (board && board->CameraFollow) {
+            const Transform& pose = board->CameraFollow->transform();
+            cam->SmoothMoveСam(pose.position(), kArenaGlideSeconds);
+            cam->SmoothRotation(pose.rotation(), kArenaGlideSeconds);
+        }
     }
     if (GameInput* input = GameInput::Instance())
         input->DeactivateController();
     if (gm)
         gm->isRunnerPart = false;
-    if (board)
-        HandOverToPlayerGrid(*board, mainListBotsCount);
-    // Without a board the survivors stay where they stand, under the container.
+    if (board && board->PlayerGridSetting)
+        board->PlayerGridSetting->SetBotsToGrid(mainListBotsCount);
+    // Without a grid the survivors stay where they stand, under the container.
     mainListBotsCount.clear();
 }
 

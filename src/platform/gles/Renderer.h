@@ -19,7 +19,12 @@ class Renderer {
     // A missing font only leaves the labels out.
     bool Init(std::string& error);
     void Draw(Engine& engine, int width, int height);
+    // Lines drawn over everything in the top-left corner (frame statistics); empty for none.
+    void SetOverlay(std::string text);
+
+    // What the last Draw cost: GL draw calls, and the figure parts they drew.
     int drawCalls() const;
+    int instances() const;
     bool hasFont() const;
 
   private:

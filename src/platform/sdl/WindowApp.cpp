@@ -3,6 +3,8 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -14,6 +16,9 @@
 #include "platform/Ref.h"
 #include "platform/gles/HudLayout.h"
 #include "platform/gles/Renderer.h"
+#include "platform/imgui/DebugPanel.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlHaptics.h"
 
 namespace cf {
 
@@ -122,9 +127,38 @@ struct GlSurface {
 
 // ---- window ---------------------------------------------------------------------------------
 
+// Frames per second and frame times, averaged over half a second so they can be read.
+struct FrameStats {
+    double since = 0;  // seconds counted
+    double work = 0;   // of which spent on events, the frame and drawing
+    int frames = 0;
+    std::string text;
+
+    void Add(double frameTime, double workTime, int drawCalls) {
+        since += frameTime;
+        work += workTime;
+        ++frames;
+        if (since < 0.5 && !text.empty())
+            return;
+        text = fmt::format("{:.0f} fps\n{:.1f} ms (work {:.1f})\n{} draw calls", frames / since,
+                           1000 * since / frames, 1000 * work / frames, drawCalls);
+        since = work = 0;
+        frames = 0;
+    }
+};
+
 struct GameWindow::Impl {
     GlSurface surface;
+    WindowOptions options;
     Engine* engine = nullptr;
+    std::unique_ptr<DebugPanel> panel;
+    std::string panelRefused;
+    SdlAudio* audio = nullptr;  // owned by the engine's services while the window runs
+    SdlHaptics* haptics = nullptr;
+    FrameStats stats;
+    long long framesRun = 0;
+    bool shotFailed = false;
+    Uint64 swapWait = 0;  // of the last frame, in performance counter ticks
 
     // Who the current press belongs to: a press on a HUD button goes to the button only.
     enum class Owner { None, Pointer, Button };
@@ -224,6 +258,8 @@ struct GameWindow::Impl {
                 if (!minimised) {
                     minimised = true;
                     engine->SetPaused(true);
+                    if (audio)
+                        audio->SetMuted(true);
                 }
                 break;
             case SDL_WINDOWEVENT_RESTORED:
@@ -232,6 +268,8 @@ struct GameWindow::Impl {
                 if (minimised) {
                     minimised = false;
                     engine->SetPaused(false);
+                    if (audio)
+                        audio->SetMuted(false);
                 }
                 break;
             default:
@@ -241,6 +279,9 @@ struct GameWindow::Impl {
 
     // False once the window is to close.
     bool Handle(const SDL_Event& e) {
+        // The panel's own presses and keys are not the game's.
+        if (panel && panel->Handle(e) && e.type != SDL_QUIT)
+            return true;
         switch (e.type) {
             case SDL_QUIT:
                 return false;
@@ -296,27 +337,103 @@ struct GameWindow::Impl {
         if (SDL_GL_SetSwapInterval(want < 0 ? 1 : want) != 0 && want != 0)
             SDL_GL_SetSwapInterval(1);
     }
+
+    // Sound and rumble through SDL for as long as the window runs; the recording services
+    // they wrap still hear every call.
+    void InstallServices() {
+        Services& s = engine->services;
+        if (!options.assetsDir.empty()) {
+            std::string why;
+            if (auto sdl = SdlAudio::Open(options.assetsDir + "/audio", engine->log, why)) {
+                sdl->Wrap(std::move(s.audio));
+                audio = sdl.get();
+                s.audio = std::move(sdl);
+            } else {
+                engine->log.Write("sound: none: " + why);
+            }
+        }
+        auto rumble = std::make_unique<SdlHaptics>();
+        rumble->Wrap(std::move(s.haptics));
+        haptics = rumble.get();
+        s.haptics = std::move(rumble);
+    }
+
+    // The back buffer as just drawn, before the swap, rows from the top.
+    bool WriteShot(const std::string& path) {
+        RgbaImage image;
+        image.width = drawableWidth;
+        image.height = drawableHeight;
+        const size_t stride = static_cast<size_t>(image.width) * 4;
+        std::vector<std::uint8_t> rows(stride * static_cast<size_t>(image.height));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        image.pixels.resize(rows.size());
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(image.pixels.data() + static_cast<size_t>(y) * stride,
+                        rows.data() + static_cast<size_t>(image.height - 1 - y) * stride, stride);
+        return glGetError() == GL_NO_ERROR && WritePng(path, image);
+    }
+
+    void RemoveServices() {
+        Services& s = engine->services;
+        if (audio && s.audio.get() == audio)
+            s.audio = audio->TakeWrapped();
+        if (haptics && s.haptics.get() == haptics)
+            s.haptics = haptics->TakeWrapped();
+        audio = nullptr;
+        haptics = nullptr;
+    }
 };
 
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-GameWindow::~GameWindow() = default;
 
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::string& why) {
     auto impl = std::make_unique<Impl>();
+    impl->options = options;
     if (!impl->surface.Make(options, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, true, why))
         return nullptr;
+    if (options.debugPanel)
+        impl->panel =
+            DebugPanel::Create(impl->surface.window, impl->surface.context, impl->panelRefused);
     return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
-void GameWindow::Run(Engine& engine) {
+GameWindow::~GameWindow() {
+    // The panel's GL objects go while the context is still there.
+    if (impl_->panel) {
+        SDL_GL_MakeCurrent(impl_->surface.window, impl_->surface.context);
+        impl_->panel.reset();
+    }
+}
+
+bool GameWindow::Run(Engine& engine) {
     Impl& w = *impl_;
     w.engine = &engine;
     w.UpdateScreen();
+    w.InstallServices();
+    if (!w.panelRefused.empty())
+        engine.log.Write("debug panel: none: " + w.panelRefused);
     engine.render = [&w] {
-        w.surface.renderer->Draw(*w.engine, w.drawableWidth, w.drawableHeight);
+        Renderer& r = *w.surface.renderer;
+        r.SetOverlay(w.options.stats ? w.stats.text : "");
+        r.Draw(*w.engine, w.drawableWidth, w.drawableHeight);
+        if (w.panel)
+            w.panel->Draw(*w.engine);
+        const bool last =
+            w.options.quitAfterFrames > 0 && ++w.framesRun >= w.options.quitAfterFrames;
+        if (last && !w.options.shotFile.empty() && !w.WriteShot(w.options.shotFile)) {
+            w.engine->log.Write("window: cannot write the picture " + w.options.shotFile);
+            w.shotFailed = true;
+        }
+        // Waiting for the display is not work: the statistics leave it out.
+        const Uint64 before = SDL_GetPerformanceCounter();
         SDL_GL_SwapWindow(w.surface.window);
+        w.swapWait = SDL_GetPerformanceCounter() - before;
     };
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto seconds = [frequency](Uint64 from, Uint64 to) {
+        return static_cast<double>(to - from) / frequency;
+    };
     Uint64 last = SDL_GetPerformanceCounter();
     double frameTime = 1.0 / 60.0;
     for (bool running = true; running;) {
@@ -334,23 +451,30 @@ void GameWindow::Run(Engine& engine) {
         }
         w.ApplyVsync();
         w.UpdateScreen();
+        w.swapWait = 0;
         engine.Frame(frameTime);
+        const double work = seconds(last + w.swapWait, SDL_GetPerformanceCounter());
 
         // Keep to the target frame rate when the swap does not already hold us back.
         const int target = engine.time.targetFrameRate;
         if (target > 0) {
             const double budget = 1.0 / target;
-            const double spent =
-                static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            const double spent = seconds(last, SDL_GetPerformanceCounter());
             if (spent < budget)
                 SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
         }
         const Uint64 now = SDL_GetPerformanceCounter();
-        frameTime = std::min(static_cast<double>(now - last) / frequency, kMaxFrameTime);
+        const double real = seconds(last, now);
+        w.stats.Add(real, work, w.surface.renderer->drawCalls());
+        frameTime = std::min(real, kMaxFrameTime);
         last = now;
+        if (w.options.quitAfterFrames > 0 && w.framesRun >= w.options.quitAfterFrames)
+            running = false;
     }
+    w.RemoveServices();
     engine.render = nullptr;
     w.engine = nullptr;
+    return !w.shotFailed;
 }
 
 // ---- shots ----------------------------------------------------------------------------------
@@ -419,7 +543,7 @@ std::unique_ptr<ShotRenderer> ShotRenderer::Open(std::string& why) {
     return std::unique_ptr<ShotRenderer>(new ShotRenderer(std::move(impl)));
 }
 
-bool ShotRenderer::Render(Engine& engine, RgbaImage& image, std::string& why) {
+bool ShotRenderer::Draw(Engine& engine, std::string& why) {
     Impl& s = *impl_;
     const int w = engine.screen.width, h = engine.screen.height;
     if (w <= 0 || h <= 0) {
@@ -431,6 +555,19 @@ bool ShotRenderer::Render(Engine& engine, RgbaImage& image, std::string& why) {
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
     s.surface.renderer->Draw(engine, w, h);
+    glFinish();
+    return true;
+}
+
+RenderStats ShotRenderer::stats() const {
+    const Renderer& r = *impl_->surface.renderer;
+    return RenderStats{r.drawCalls(), r.instances()};
+}
+
+bool ShotRenderer::Render(Engine& engine, RgbaImage& image, std::string& why) {
+    if (!Draw(engine, why))
+        return false;
+    const int w = engine.screen.width, h = engine.screen.height;
     std::vector<std::uint8_t> rows(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());

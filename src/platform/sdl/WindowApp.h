@@ -12,6 +12,22 @@ struct WindowOptions {
     int width = 540;  // a portrait phone screen at half size
     int height = 960;
     std::string title = "crowdforge";
+    // Frames per second, frame time and draw calls in the top-left corner.
+    bool stats = false;
+    // The debug panel's text field, whose submitted text goes to Engine::debugPanelInput.
+    bool debugPanel = false;
+    // Where the sound clips are (audio/<name>.wav under it); empty plays none.
+    std::string assetsDir;
+    // Above 0: the window closes by itself after this many frames, and with a shot file
+    // writes the last frame's picture there as a PNG first.
+    long long quitAfterFrames = 0;
+    std::string shotFile;
+};
+
+// What drawing one frame took.
+struct RenderStats {
+    int drawCalls = 0;
+    int instances = 0;  // figure parts drawn by the instanced calls
 };
 
 // A resizable window with an OpenGL ES 3.0 context, running an engine's frames in real time.
@@ -23,8 +39,9 @@ class GameWindow {
     static std::unique_ptr<GameWindow> Open(const WindowOptions& options, std::string& why);
     ~GameWindow();
 
-    // Runs frames until the window is closed (or the process is asked to quit).
-    void Run(Engine& engine);
+    // Runs frames until the window is closed (or the process is asked to quit). False when the
+    // shot asked for could not be written.
+    bool Run(Engine& engine);
 
     struct Impl;
 
@@ -42,6 +59,10 @@ class ShotRenderer {
 
     // Renders without touching the game's state; false with the reason when it cannot.
     bool Render(Engine& engine, RgbaImage& image, std::string& why);
+    // Renders as Render does but reads nothing back, and returns once the GPU has finished:
+    // what one frame costs.
+    bool Draw(Engine& engine, std::string& why);
+    RenderStats stats() const;
 
     struct Impl;
 

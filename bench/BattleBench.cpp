@@ -1,0 +1,118 @@
+// One frame of the battle, headless: both kinds of bots on both sides of the shipped merge
+// arena, chasing on its baked navigation mesh, hitting, shooting arrows and striking lightning.
+// Health is raised so nobody dies and the battle stays at full size while it is measured.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bots/Bot.h"
+#include "content/ComponentCatalog.h"
+#include "content/ContentLoader.h"
+#include "core/GameManager.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
+#include "platform/Engine.h"
+#include "platform/Math3D.h"
+
+namespace cf {
+namespace {
+
+constexpr int kFrames = 600;  // ten seconds of battle at 60 frames per second
+
+struct BattleWorld {
+    explicit BattleWorld(int perSide) {
+        e.log.SetEcho(false);
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("crowdforge-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dataDir);
+        e.storage.SetDataFolder(dataDir.string());
+        RegisterAllComponents();
+        std::vector<DataError> errors;
+        if (!ContentLoader().LoadAll(CROWDFORGE_DEFAULT_ASSETS, e.templates, errors))
+            return;
+        e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
+        GameObject* arena = e.scene.Spawn(*e.templates.Find("templates/merge/merge_arena.json"));
+        board = arena->GetComponent<MergeSetting>();
+        e.Frame(1.0 / 60);  // the grids register and lay out their cells
+        const char* const players[] = {"fighter_2", "shooter_2", "fighter_4", "thor"};
+        const char* const enemies[] = {"enemy_fighter_2", "enemy_shooter_2", "enemy_fighter_4",
+                                       "enemy_shooter_4"};
+        Spawn(perSide, players, *board->PlayerGridSetting, 1, arena->transform());
+        Spawn(perSide, enemies, *board->EnemyGridSetting, 15, arena->transform());
+        e.Frame(1.0 / 60);
+        const auto start = std::chrono::steady_clock::now();
+        board->BakedNav();
+        bakeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+        GridSetting& p = *board->PlayerGridSetting;
+        GridSetting& q = *board->EnemyGridSetting;
+        for (const auto& b : p.CountBotsOnGrid)
+            b->ActiveMergeFight(q.CountBotsOnGrid, Ref<Component>(&q));
+        for (const auto& b : q.CountBotsOnGrid)
+            b->ActiveMergeFight(p.CountBotsOnGrid, Ref<Component>(&p));
+        for (int i = 0; i < 60; ++i)  // past the start delay, the first shots in the air
+            e.Frame(1.0 / 60);
+        ok = true;
+    }
+    ~BattleWorld() {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
+    // Rows across the arena floor, in front of each grid, under the arena as fighters stand.
+    void Spawn(int n, const char* const (&files)[4], GridSetting& grid, float z,
+               Transform& parent) {
+        for (int i = 0; i < n; ++i) {
+            const Template* t =
+                e.templates.Find(std::string("templates/bots/") + files[i % 4] + ".json");
+            const float x = -11 + static_cast<float>(i % 12) * 2;
+            const float row = static_cast<float>(i / 12) * 1.5f;
+            GameObject* o = e.scene.Spawn(*t, Vec3(x, 0, 0), math::Identity(), &parent);
+            o->transform().localPosition = Vec3(x, 0, z > 5 ? z + row : z - row);
+            Bot* b = o->GetComponent<Bot>();
+            b->countHealth = 1000000;
+            grid.CountBotsOnGrid.emplace_back(b);
+        }
+    }
+    int Arrows() const {
+        int n = 0;
+        for (const auto& o : e.scene.objects())
+            n += o->name == "Arrow" ? 1 : 0;
+        return n;
+    }
+
+    std::filesystem::path dataDir;
+    Engine e;
+    MergeSetting* board = nullptr;
+    double bakeMs = 0;
+    bool ok = false;
+};
+
+void BM_BattleFrame(benchmark::State& state) {
+    BattleWorld w(static_cast<int>(state.range(0)));
+    if (!w.ok) {
+        state.SkipWithError("assets did not load");
+        return;
+    }
+    for (auto _ : state)
+        w.e.Frame(1.0 / 60);
+    state.counters["bake_ms"] = w.bakeMs;
+    state.counters["arrows"] = static_cast<double>(w.Arrows());
+    state.counters["fighters"] =
+        static_cast<double>(w.board->PlayerGridSetting->CountBotsOnGrid.size() +
+                            w.board->EnemyGridSetting->CountBotsOnGrid.size());
+}
+// Argument: bots per side.
+BENCHMARK(BM_BattleFrame)
+    ->ArgNames({"per_side"})
+    ->Arg(20)
+    ->Arg(100)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace cf

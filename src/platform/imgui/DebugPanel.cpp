@@ -1,0 +1,88 @@
+#include "platform/imgui/DebugPanel.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include "platform/Engine.h"
+
+namespace cf {
+
+std::unique_ptr<DebugPanel> DebugPanel::Create(SDL_Window* window, void* glContext,
+                                               std::string& why) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing written into the working folder
+    ImGui::StyleColorsDark();
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
+        why = "ImGui could not take the SDL window";
+        ImGui::DestroyContext();
+        return nullptr;
+    }
+    if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
+        why = "ImGui could not draw with OpenGL ES 3.0";
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+        return nullptr;
+    }
+    return std::unique_ptr<DebugPanel>(new DebugPanel());
+}
+
+DebugPanel::~DebugPanel() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+bool DebugPanel::Handle(const SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+        // Only presses are kept from the game: a drag the game owns still ends in the game.
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            return io.WantCaptureMouse;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            return io.WantCaptureKeyboard;
+        default:
+            return false;
+    }
+}
+
+void DebugPanel::Draw(Engine& engine) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    // Folded in the bottom-left corner at first, so it hides nothing until asked for.
+    ImGui::SetNextWindowPos(ImVec2(8, ImGui::GetIO().DisplaySize.y - 8), ImGuiCond_FirstUseEver,
+                            ImVec2(0, 1));
+    ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::SetNextItemWidth(160);
+        bool submit =
+            ImGui::InputText("##text", text_, sizeof text_, ImGuiInputTextFlags_EnterReturnsTrue);
+        ImGui::SameLine();
+        submit |= ImGui::Button("Send");
+        if (submit) {
+            const std::string text = text_;
+            if (engine.debugPanelInput) {
+                engine.debugPanelInput(text);
+                status_ = "Sent \"" + text + "\"";
+            } else {
+                status_ = "No debug panel in this scene";
+            }
+            text_[0] = 0;
+            ImGui::SetKeyboardFocusHere(-1);  // ready for the next line
+        }
+        ImGui::TextUnformatted(status_.c_str());
+    }
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace cf

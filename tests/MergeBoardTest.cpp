@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "bots/Bot.h"
+#include "bots/PlayerBot.h"
+#include "core/GameCore.h"
+#include "core/GameManager.h"
+#include "core/GameUI.h"
+#include "merge/GridPoint.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Math3D.h"
+#include "platform/Template.h"
+#include "runner/BotsController.h"
+
+namespace cf::test {
+namespace {
+
+// The first level's merge arena with a crowd of our choosing handed to it the way the end of
+// the track does, played with pointer presses at the pixels where the cells are drawn.
+class MergeBoardTest : public GameHarness {
+  protected:
+    void SetUp() override { game = Boot(); }
+
+    MergeSetting& Board() { return *GameManager::Instance()->MergeSetting; }
+    GridSetting& Players() { return *Board().PlayerGridSetting; }
+
+    // Replaces the start crowd with these bots and ends the track.
+    std::vector<Bot*> HandOver(const std::vector<std::string>& files) {
+        Engine& e = game->engine();
+        Run(*game, "frames 1");
+        BotsController* crowd = GameManager::Instance()->_BotsController.get();
+        for (const auto& b : crowd->mainListBotsCount)
+            if (b)
+                e.scene.Destroy(&b->gameObject());
+        crowd->mainListBotsCount.clear();
+        // Where the track ends, so nothing of the track is in the way of the walk to the grid.
+        crowd->_splineFollower->transform().SetPosition(Board().transform().position() -
+                                                        Vec3(0, 0, 10));
+        std::vector<Bot*> bots;
+        for (const auto& f : files) {
+            const cf::Template* t = e.templates.Find("templates/bots/" + f + ".json");
+            EXPECT_NE(t, nullptr) << f;
+            // Crowd members, as the survivors of a track are.
+            PlayerBot* b =
+                e.scene.Spawn(*t, &crowd->botsCountObj->transform())->GetComponent<PlayerBot>();
+            b->transform().localPosition = Vec3(static_cast<float>(bots.size()), 0, 0);
+            b->isAddToList = true;
+            b->gameObject().tag = GameData::BotPlayer;
+            crowd->mainListBotsCount.emplace_back(b);
+            bots.push_back(b);
+        }
+        // Walks, the camera glide and the 1.6 s until input comes on.
+        Run(*game, "call BotsController EndRunner\nframes 150");
+        return bots;
+    }
+    GridPoint* CellOf(const Bot* b) {
+        for (const auto& c : Players().CountGridPoint)
+            if (c->botThisPoint.get() == b)
+                return c.get();
+        return nullptr;
+    }
+    GridPoint* FreeCell() {
+        for (const auto& c : Players().CountGridPoint)
+            if (!c->botThisPoint)
+                return c.get();
+        return nullptr;
+    }
+    std::string Pixel(const GridPoint* cell) {
+        const Vec3 p = Camera::main()->WorldToScreenPoint(cell->transform().position());
+        return fmt::format("{:.0f} {:.0f}", p.x, p.y);
+    }
+    // Press on one cell, drag over the others in order, release at the last.
+    void Drag(const std::vector<std::string>& pixels) {
+        std::string s = "press " + pixels.front() + "\nframes 2\n";
+        for (size_t i = 1; i < pixels.size(); ++i)
+            s += "move " + pixels[i] + "\nframes 2\n";
+        s += "release " + pixels.back() + "\nframes 2\n";
+        Run(*game, s);
+    }
+    int Haptics(const std::string& kind) {
+        int n = 0;
+        for (const auto& h : Traced(*game, "haptic"))
+            n += h["kind"] == kind;
+        return n;
+    }
+
+    std::unique_ptr<Game> game;
+};
+
+TEST_F(MergeBoardTest, HandOverSendsTheCrowdToCellsAndTurnsInputOn) {
+    const auto bots = HandOver({"fighter_0", "fighter_1", "shooter_0"});
+    GameManager* gm = GameManager::Instance();
+    EXPECT_TRUE(gm->isMergePart);
+    ASSERT_EQ(Players().CountBotsOnGrid.size(), 3u);
+    for (size_t i = 0; i < bots.size(); ++i) {
+        EXPECT_EQ(Players().CountBotsOnGrid[i].get(), bots[i]) << "crowd order is kept";
+        GridPoint* cell = CellOf(bots[i]);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(bots[i]->transform().parent(), &cell->transform());
+        EXPECT_LT(glm::length(bots[i]->transform().position() - cell->transform().position()),
+                  1e-3f)
+            << "the walk ends on the cell";
+    }
+    EXPECT_TRUE(GameUI::Instance()->Buttons[3]->activeSelf()) << "fight button";
+}
+
+TEST_F(MergeBoardTest, TapPutsTheBotBackCentred) {
+    const auto bots = HandOver({"fighter_0"});
+    GridPoint* cell = CellOf(bots[0]);
+    bots[0]->transform().localPosition = Vec3(0.3f, 0, -0.2f);
+    Run(*game, "tap " + Pixel(cell) + "\nframes 1");
+    EXPECT_EQ(CellOf(bots[0]), cell);
+    EXPECT_EQ(bots[0]->transform().localPosition, Vec3(0));
+    EXPECT_FALSE(Board().selectionBot);
+}
+
+TEST_F(MergeBoardTest, DropOnAFreeCellAndOffTheGridAfterPassingOverOne) {
+    const auto bots = HandOver({"fighter_0"});
+    GridPoint* from = CellOf(bots[0]);
+    GridPoint* to = FreeCell();
+    Drag({Pixel(from), Pixel(to)});
+    EXPECT_EQ(CellOf(bots[0]), to);
+    EXPECT_FALSE(from->botThisPoint);
+
+    // Leaving the grid keeps the last cell passed over as the drop target.
+    GridPoint* over = FreeCell();
+    Drag({Pixel(to), Pixel(over), "540 1900"});
+    EXPECT_EQ(CellOf(bots[0]), over);
+    EXPECT_EQ(bots[0]->transform().localPosition, Vec3(0));
+}
+
+TEST_F(MergeBoardTest, TwoEqualMeleeBotsMergeIntoTheNextOfTheChain) {
+    const auto bots = HandOver({"fighter_2", "fighter_2", "shooter_0"});
+    GridPoint* from = CellOf(bots[0]);
+    GridPoint* to = CellOf(bots[1]);
+    const int light = Haptics("LightImpact");
+    Drag({Pixel(from), Pixel(to)});
+    Run(*game, "frames 1");
+    EXPECT_FALSE(from->botThisPoint) << "the origin cell is free";
+    Bot* merged = to->botThisPoint.get();
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->NameBot, "Fighter3");
+    EXPECT_EQ(merged->mergeLevel, 3);
+    ASSERT_EQ(Players().CountBotsOnGrid.size(), 2u);
+    EXPECT_EQ(Players().CountBotsOnGrid.back().get(), merged) << "merge results come last";
+    EXPECT_EQ(merged->transform().localPosition, Vec3(0));
+    EXPECT_EQ(Haptics("LightImpact"), light + 1);
+    EXPECT_NE(game->engine().scene.FindObject("FxMerge"), nullptr) << "merge effect";
+}
+
+TEST_F(MergeBoardTest, MixedKindsShakeAndBounceTopOfChainDoesNothing) {
+    struct Case {
+        const char* dragged;
+        const char* standing;
+        bool shakes;
+    };
+    for (const Case c :
+         {Case{"fighter_1", "shooter_1", true}, Case{"fighter_4", "fighter_4", false},
+          Case{"fighter_1", "fighter_2", true}}) {
+        SCOPED_TRACE(std::string(c.dragged) + " on " + c.standing);
+        game.reset();
+        game = Boot();
+        const auto bots = HandOver({c.dragged, c.standing});
+        GridPoint* from = CellOf(bots[0]);
+        GridPoint* to = CellOf(bots[1]);
+        const int medium = Haptics("MediumImpact");
+        Drag({Pixel(from), Pixel(to)});
+        EXPECT_EQ(CellOf(bots[0]), from) << "the dragged bot goes back";
+        EXPECT_EQ(CellOf(bots[1]), to);
+        EXPECT_EQ(bool(bots[0]->shakerBotCoroutine), c.shakes);
+        EXPECT_EQ(bool(bots[1]->shakerBotCoroutine), c.shakes);
+        EXPECT_EQ(Haptics("MediumImpact"), medium + (c.shakes ? 1 : 0));
+        EXPECT_EQ(Players().CountBotsOnGrid.size(), 2u);
+        EXPECT_FALSE(Board().selectionBot);
+    }
+}
+
+TEST_F(MergeBoardTest, HintLightsTheFirstMergeablePairOnly) {
+    const auto bots = HandOver({"fighter_1", "shooter_1", "fighter_1"});
+    const auto pair = Board().FindSameBotLevel();
+    ASSERT_EQ(pair.size(), 2u);
+    for (const auto& c : Players().CountGridPoint) {
+        const bool inPair = c.get() == pair[0] || c.get() == pair[1];
+        EXPECT_EQ(c->fxLighting->activeSelf(), inPair);
+    }
+    // A pick-up hides the hint; nothing mergeable leaves every cell dark.
+    Run(*game, "press " + Pixel(CellOf(bots[1])) + "\nframes 2");
+    for (const auto& c : Players().CountGridPoint)
+        EXPECT_FALSE(c->fxLighting->activeSelf());
+    Run(*game, "release 540 1900\nframes 2");
+}
+
+TEST_F(MergeBoardTest, EnemiesCannotBePicked) {
+    HandOver({"fighter_0"});
+    GridSetting& enemies = *Board().EnemyGridSetting;
+    ASSERT_FALSE(enemies.CountBotsOnGrid.empty());
+    Bot* enemy = enemies.CountBotsOnGrid[0].get();
+    const Vec3 before = enemy->transform().position();
+    const Vec3 p = Camera::main()->WorldToScreenPoint(before);
+    Run(*game,
+        fmt::format(
+            "press {:.0f} {:.0f}\nframes 2\nmove 540 300\nframes 2\nrelease 540 300\nframes 1", p.x,
+            p.y));
+    EXPECT_EQ(enemy->transform().position(), before);
+}
+
+TEST_F(MergeBoardTest, BothListsEmptyAtTheFirstCheckIsADefeat) {
+    HandOver({"fighter_0"});
+    Board().EnemyGridSetting->CountBotsOnGrid.clear();
+    Players().CountBotsOnGrid.clear();
+    Run(*game, "button 3\nframes 2");
+    EXPECT_TRUE(GameCore::Instance()->isGameOver);
+    EXPECT_TRUE(GameUI::Instance()->Buttons[1]->activeSelf()) << "restart offered";
+    EXPECT_FALSE(GameManager::Instance()->isMergePart);
+    EXPECT_FALSE(Players().gameObject().activeSelf()) << "the grids are hidden";
+}
+
+TEST_F(MergeBoardTest, VictoryLinesUpTheOthersAndStandsTheBestBot) {
+    const auto bots = HandOver({"fighter_2", "fighter_4", "shooter_4"});
+    Run(*game, "button 3\nframes 1");
+    // Every enemy falls at once; their death watches empty the list.
+    for (const auto& enemy : std::vector<Ref<Bot>>(Board().EnemyGridSetting->CountBotsOnGrid))
+        enemy->TakeDamage(1000000);
+    Run(*game, "frames 2");
+    ASSERT_TRUE(Board().EnemyGridSetting->CountBotsOnGrid.empty());
+    const auto line = Board().GetLinePositions(2);
+    Run(*game, "frames 100");
+    EXPECT_LT(glm::length(bots[0]->transform().position() - line[0]), 1e-3f);
+    EXPECT_LT(glm::length(bots[2]->transform().position() - line[1]), 1e-3f);
+    const Transform& stand = Board().bestBotStayPosition->transform();
+    EXPECT_LT(glm::length(bots[1]->transform().position() - stand.position()), 1e-3f);
+    EXPECT_GT(std::fabs(glm::dot(bots[1]->transform().rotation(), stand.rotation())), 1 - 1e-5f)
+        << "the best bot takes the stand's rotation";
+    ASSERT_EQ(Players().CountBotsOnGrid.size(), 2u) << "the best bot leaves the list";
+    EXPECT_FALSE(GameCore::Instance()->isGameOver);
+    // A press no longer reaches the board: touch input is off for the rest of the level.
+    EXPECT_FALSE(GameManager::Instance()->isMergePart);
+    Run(*game, "frames 120");
+    const Transform& cam = Camera::main()->transform();
+    EXPECT_LT(glm::length(cam.position() - Board().CameraWinBestBot->transform().position()),
+              1e-3f);
+}
+
+TEST_F(MergeBoardTest, TheBattleIsFoughtToAnOutcome) {
+    struct Case {
+        std::vector<std::string> crowd;
+        bool won;
+    };
+    for (const Case& c :
+         {Case{{"thor", "thor", "fighter_4", "fighter_4"}, true}, Case{{"fighter_0"}, false}}) {
+        SCOPED_TRACE(c.won ? "strong crowd" : "lone fighter");
+        game.reset();
+        game = Boot();
+        HandOver(c.crowd);
+        ASSERT_FALSE(Board().EnemyGridSetting->CountBotsOnGrid.empty());
+        Run(*game, "button 3");
+        for (int i = 0; i < 60 && !GameCore::Instance()->isGameOver &&
+                        !Board().EnemyGridSetting->CountBotsOnGrid.empty();
+             ++i)
+            Run(*game, "frames 60");
+        EXPECT_EQ(GameCore::Instance()->isGameOver, !c.won);
+        EXPECT_EQ(Board().EnemyGridSetting->CountBotsOnGrid.empty(), c.won);
+    }
+}
+
+}  // namespace
+}  // namespace cf::test

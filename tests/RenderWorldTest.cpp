@@ -1,0 +1,298 @@
+// What the world pass draws, worked out from the scene: batches, poses, ragdolls, particles,
+// sprites and bars standing in the world.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AssetFolders.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/Canvas.h"
+#include "platform/Engine.h"
+#include "platform/Math3D.h"
+#include "platform/ParticleSystem.h"
+#include "platform/RectTransform.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/Text.h"
+#include "platform/gles/FigurePose.h"
+#include "platform/gles/WorldScene.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace cf {
+namespace {
+
+class WorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        e_.log.SetEcho(false);
+        ASSERT_TRUE(test::LoadShippedAssets(e_));
+        AddCamera();
+    }
+
+    // An empty scene but for the camera.
+    void Reset() {
+        e_.scene.Clear();
+        AddCamera();
+    }
+
+    void AddCamera() {
+        GameObject* cam = e_.scene.CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        camera_ = cam->AddComponent<Camera>();
+        // Where the game's camera stands over the crowd.
+        cam->transform().localPosition = Vec3(0, 12, -10);
+        cam->transform().localRotation = math::Euler(45, 0, 0);
+    }
+
+    GameObject* Bot(const Vec3& at, const char* trigger = nullptr) {
+        const Template* t = e_.templates.Find("templates/bots/bot_body.json");
+        EXPECT_NE(t, nullptr);
+        GameObject* b = e_.scene.Spawn(*t, at, Quat(1, 0, 0, 0));
+        if (trigger)
+            b->GetComponent<Animator>()->SetTrigger(trigger);
+        return b;
+    }
+
+    // Collected `seconds` after the bot's animator entered its state.
+    WorldFrame Collect(GameObject* bot = nullptr, float seconds = 0) {
+        const float start = bot ? bot->GetComponent<Animator>()->stateStartTime() : 0;
+        WorldFrame f;
+        CollectWorld(e_.scene, *camera_, 9.0f / 16.0f, start + seconds, f);
+        return f;
+    }
+
+    static std::vector<Vec3> Centres(const WorldFrame& f, const std::vector<DrawBatch>& batches,
+                                     MeshId mesh) {
+        std::vector<Vec3> out;
+        for (const DrawBatch& b : batches)
+            if (b.mesh == mesh)
+                for (int i = b.first; i < b.first + b.count; ++i)
+                    out.push_back(Vec3(f.instances[static_cast<size_t>(i)].model[3]));
+        return out;
+    }
+
+    static Vec3 Head(const WorldFrame& f) {
+        const auto heads = Centres(f, f.opaque, kSphere);
+        EXPECT_EQ(heads.size(), 1u);
+        return heads.empty() ? Vec3(0) : heads.front();
+    }
+
+    Engine e_;
+    Camera* camera_ = nullptr;
+};
+
+// ---- batches ----------------------------------------------------------------------------------
+
+TEST_F(WorldTest, DrawCallsStayTheSameHowEverLargeTheCrowd) {
+    int callsForOne = 0;
+    for (const int crowd : {1, 40, 500}) {
+        SCOPED_TRACE(crowd);
+        Reset();
+        for (int i = 0; i < crowd; ++i) {
+            GameObject* b =
+                Bot(Vec3(0.8f * static_cast<float>(i % 20), 0, 0.8f * static_cast<float>(i / 20)),
+                    i % 2 ? "Run" : "Fight");
+            b->transform().Find("HealthBar")->gameObject().SetActive(true);
+        }
+        e_.Frame(1.0 / 60);
+        const WorldFrame f = Collect();
+        // Every instance sits in exactly one batch, batches of one mesh each.
+        size_t covered = 0;
+        for (const auto* list : {&f.opaque, &f.blended})
+            for (const DrawBatch& b : *list) {
+                EXPECT_EQ(b.first, static_cast<int>(covered));
+                covered += static_cast<size_t>(b.count);
+            }
+        EXPECT_EQ(covered, f.instances.size());
+        EXPECT_EQ(Centres(f, f.opaque, kSphere).size(), static_cast<size_t>(crowd));
+        EXPECT_EQ(f.panels.size(), static_cast<size_t>(crowd));
+        if (crowd == 1)
+            callsForOne = f.drawCalls();
+        EXPECT_EQ(f.drawCalls(), callsForOne);
+        EXPECT_LE(f.drawCalls(), 8);
+    }
+}
+
+// ---- poses ------------------------------------------------------------------------------------
+
+struct PoseCase {
+    const char* state;
+    float seconds;
+    // Where the head is against where it is standing idle at the start.
+    float minRise, maxRise, minForward;
+};
+void PrintTo(const PoseCase& c, std::ostream* os) {
+    *os << c.state << "@" << c.seconds;
+}
+
+class PoseTest : public WorldTest, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(PoseTest, HeadGoesWhereTheStateTakesIt) {
+    const PoseCase& c = GetParam();
+    GameObject* bot = Bot(Vec3(1, 0, 4));
+    e_.Frame(1.0 / 60);
+    const Vec3 standing = Head(Collect(bot, 0));
+    bot->GetComponent<Animator>()->SetTrigger(c.state);
+    e_.Frame(1.0 / 60);
+    ASSERT_EQ(bot->GetComponent<Animator>()->state(), c.state);
+    const Vec3 head = Head(Collect(bot, c.seconds));
+    EXPECT_GE(head.y - standing.y, c.minRise);
+    EXPECT_LE(head.y - standing.y, c.maxRise);
+    EXPECT_GE(head.z - standing.z, c.minForward);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PoseTest,
+    ::testing::Values(PoseCase{"Idle", 0.6f, -0.05f, 0.05f, -0.01f},
+                      // Lying down: the head near the ground, behind the feet for a fall.
+                      PoseCase{"Death", 1.0f, -1.6f, -1.1f, -2.0f},
+                      PoseCase{"Sleep", 1.0f, -1.5f, -0.8f, -0.5f},
+                      // Mid-jump, and the punch's full reach.
+                      PoseCase{"Victory", 0.35f, 0.3f, 0.6f, -0.1f},
+                      PoseCase{"Fight", 0.28f, -0.2f, 0.05f, 0.3f}));
+
+TEST_F(WorldTest, MovingStatesSwingTheLimbsOverTime) {
+    for (const char* state : {"Run", "Fight", "Boxing", "Lifting", "Dancing", "Victory"}) {
+        SCOPED_TRACE(state);
+        Reset();
+        GameObject* bot = Bot(Vec3(0), state);
+        e_.Frame(1.0 / 60);
+        const WorldFrame early = Collect(bot, 0.1f), later = Collect(bot, 0.35f);
+        const auto a = Centres(early, early.opaque, kBox);
+        const auto b = Centres(later, later.opaque, kBox);
+        ASSERT_EQ(a.size(), b.size());
+        float most = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            most = std::max(most, glm::length(a[i] - b[i]));
+        EXPECT_GT(most, 0.08f);
+    }
+}
+
+TEST(FigurePoseTest, StatesWithoutAPoseStandStill) {
+    const FigurePose p = PoseOf("NoSuchState", 3);
+    EXPECT_EQ(p.offset, Vec3(0));
+    EXPECT_EQ(p.Arm(0), Quat(1, 0, 0, 0));
+    EXPECT_EQ(p.Leg(1), Quat(1, 0, 0, 0));
+}
+
+// ---- ragdoll ----------------------------------------------------------------------------------
+
+TEST_F(WorldTest, RagdollBodiesAreDrawnWhereThePhysicsPutThem) {
+    GameObject* bot = Bot(Vec3(0, 0, 3), "Fight");
+    e_.Frame(1.0 / 60);
+    Transform* hips = bot->transform().Find("Shaker/Hips");
+    Transform* head = hips->Find("Head");
+    // As a ragdoll's step leaves them: dynamic, thrown aside and turned over; the animator
+    // still runs (its lunge must not move them).
+    for (Transform* part : {hips, head})
+        part->gameObject().GetComponent<Rigidbody>()->isKinematic = false;
+    hips->SetPosition(Vec3(2, 0.4f, 6));
+    hips->SetRotation(math::Euler(0, 0, 90));
+    head->SetPosition(Vec3(2.7f, 0.3f, 6));
+    const WorldFrame f = Collect(bot, 0.28f);
+    EXPECT_LT(glm::length(Head(f) - head->position()), 1e-4f);
+    const auto boxes = Centres(f, f.opaque, kBox);
+    ASSERT_FALSE(boxes.empty());
+    // The torso is the figure's first part, a little above the hips in the hips' own frame.
+    EXPECT_LT(glm::length(boxes.front() - hips->TransformPoint(Vec3(0, 0.2f, 0))), 1e-4f);
+}
+
+// ---- particles --------------------------------------------------------------------------------
+
+TEST_F(WorldTest, ParticlesBurstOutWhilePlayingAndVanishWhenStopped) {
+    GameObject* fx = e_.scene.CreateObject("FxPunch");
+    fx->transform().localPosition = Vec3(1, 1, 5);
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->duration = 0.6f;
+    ps->loop = false;
+    ps->Play();
+    auto spread = [&] {
+        const WorldFrame f = Collect();
+        const auto quads = Centres(f, f.blended, kQuad);
+        float sum = 0;
+        for (const Vec3& q : quads)
+            sum += glm::length(q - Vec3(1, 1, 5));
+        return std::make_pair(quads.size(), quads.empty() ? 0 : sum / quads.size());
+    };
+    e_.Frame(0.05);
+    const auto early = spread();
+    e_.Frame(0.3);
+    const auto later = spread();
+    EXPECT_GT(early.first, 0u);
+    EXPECT_GT(later.second, early.second + 0.2f);
+    e_.Frame(0.5);  // past its 0.6 s
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(spread().first, 0u);
+}
+
+// ---- sprites ----------------------------------------------------------------------------------
+
+TEST_F(WorldTest, SpritesAreDrawnBySortingOrderAfterOpaqueParts) {
+    struct Made {
+        float x;
+        int order;
+    };
+    for (const Made m : {Made{1, 5}, Made{2, -3}, Made{3, 0}}) {
+        GameObject* s = e_.scene.CreateObject("Sprite");
+        s->transform().localPosition = Vec3(m.x, 0, 5);
+        s->AddComponent<SpriteRenderer>()->sortingOrder = m.order;
+    }
+    const WorldFrame f = Collect();
+    const auto quads = Centres(f, f.blended, kQuad);
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_FLOAT_EQ(quads[0].x, 2);
+    EXPECT_FLOAT_EQ(quads[1].x, 3);
+    EXPECT_FLOAT_EQ(quads[2].x, 1);
+    EXPECT_TRUE(Centres(f, f.opaque, kQuad).empty());
+}
+
+// ---- bars in the world ------------------------------------------------------------------------
+
+TEST_F(WorldTest, HealthBarFacesTheCameraAndShowsTheLevel) {
+    GameObject* bot = Bot(Vec3(-2, 0, 6));
+    e_.Frame(1.0 / 60);
+    EXPECT_TRUE(Collect().panels.empty());  // hidden until the game shows it
+
+    Transform* bar = bot->transform().Find("HealthBar");
+    bar->gameObject().SetActive(true);
+    bar->Find("Fill")->gameObject().SetActive(true);
+    bar->Find("Num/Level")->gameObject().GetComponent<Text>()->SetText("7");
+    e_.Frame(1.0 / 60);
+    const WorldFrame f = Collect();
+    ASSERT_EQ(f.panels.size(), 1u);
+    const WorldPanel& p = f.panels.front();
+    EXPECT_LT(glm::length(p.origin - bar->position()), 1e-4f);
+    const Transform& cam = camera_->transform();
+    EXPECT_GT(glm::dot(glm::normalize(p.x), cam.right()), 0.999f);
+    EXPECT_GT(glm::dot(glm::normalize(p.y), cam.up()), 0.999f);
+    const auto label = std::find_if(p.items.begin(), p.items.end(),
+                                    [](const HudItem& i) { return i.text != nullptr; });
+    ASSERT_NE(label, p.items.end());
+    EXPECT_EQ(label->text->text(), "7");
+    // The number fits the box it sits in, and is drawn over the icon there.
+    const Vec2 num = bar->Find("Num")->gameObject().GetComponent<RectTransform>()->sizeDelta;
+    EXPECT_LE(label->size.y, num.y);
+    EXPECT_TRUE(
+        std::none_of(label, p.items.end(), [](const HudItem& i) { return i.image && !i.text; }));
+    // The fill's back and bar have no rectangles of their own: they fill the Fill's.
+    const Vec2 fill = bar->Find("Fill")->gameObject().GetComponent<RectTransform>()->sizeDelta;
+    const auto filled = std::count_if(p.items.begin(), p.items.end(), [&](const HudItem& i) {
+        return i.image && glm::length(i.size - fill) < 1e-3f;
+    });
+    EXPECT_EQ(filled, 2);
+}
+
+TEST_F(WorldTest, HudUnderACanvasIsNotDrawnInTheWorld) {
+    GameObject* canvas = e_.scene.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>();
+    GameObject* label = e_.scene.CreateObject("Label", &canvas->transform());
+    label->AddComponent<RectTransform>();
+    label->AddComponent<Text>()->SetText("HUD");
+    EXPECT_TRUE(Collect().panels.empty());
+}
+
+}  // namespace
+}  // namespace cf

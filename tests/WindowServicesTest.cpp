@@ -1,0 +1,203 @@
+// Sound and rumble behind the window: clips read from WAV files and mixed, and how each haptic
+// pattern feels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/Engine.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlHaptics.h"
+
+namespace cf {
+namespace {
+
+// A PCM WAV file: 16-bit samples, interleaved when there are several channels.
+void WriteWav(const std::string& path, int rate, int channels,
+              const std::vector<std::int16_t>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * channels * 2));
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+class ClipPlayerTest : public ::testing::Test {
+  protected:
+    ClipPlayerTest() { e_.log.SetEcho(false); }
+
+    // A clip of one constant value, at the mix's own rate.
+    void Flat(const std::string& name, std::int16_t value, size_t count) {
+        WriteWav(dir_ / name, ClipPlayer::kRate, 1, std::vector<std::int16_t>(count, value));
+    }
+
+    std::vector<std::int16_t> Mix(ClipPlayer& p, int frames) {
+        std::vector<std::int16_t> out(static_cast<size_t>(frames), 12345);
+        p.Mix(out.data(), frames);
+        return out;
+    }
+
+    test::TempDir dir_;
+    Engine e_;
+};
+
+TEST_F(ClipPlayerTest, ClipsPlayTogetherAndEndOnTheirOwn) {
+    Flat("long.wav", 1000, 100);
+    Flat("short.wav", 2000, 50);
+    ClipPlayer p(dir_.str(), e_.log);
+    p.Play("long.wav", 1);
+    p.Play("short", 0.5f);  // the extension may be left out
+    EXPECT_EQ(p.voices(), 2);
+    const auto out = Mix(p, 120);
+    EXPECT_EQ(out[0], 2000);
+    EXPECT_EQ(out[49], 2000);
+    EXPECT_EQ(out[50], 1000);
+    EXPECT_EQ(out[99], 1000);
+    EXPECT_EQ(out[100], 0);
+    EXPECT_EQ(out[119], 0);
+    EXPECT_EQ(p.voices(), 0);
+    EXPECT_TRUE(e_.log.history().empty());
+}
+
+TEST_F(ClipPlayerTest, LoudOverlapsClipInsteadOfWrappingAndVolumeStopsAtOne) {
+    Flat("loud.wav", 30000, 10);
+    Flat("low.wav", -30000, 10);
+    ClipPlayer p(dir_.str(), e_.log);
+    p.Play("loud.wav", 2);  // as loud as 1
+    p.Play("loud.wav", 1);
+    EXPECT_EQ(Mix(p, 10)[9], 32767);
+    EXPECT_EQ(p.voices(), 0);
+    p.Play("low.wav", 1);
+    p.Play("low.wav", 5);
+    EXPECT_EQ(Mix(p, 1)[0], -32768);
+}
+
+TEST_F(ClipPlayerTest, ClipsOfOtherFormatsAreConverted) {
+    // A tenth of a second at 44.1 kHz stereo is a tenth of a second at the mix's rate.
+    WriteWav(dir_ / "cd.wav", 44100, 2, std::vector<std::int16_t>(4410 * 2, 8000));
+    ClipPlayer p(dir_.str(), e_.log);
+    const auto clip = p.Find("cd.wav");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_NEAR(static_cast<double>(clip->samples.size()), ClipPlayer::kRate / 10.0, 30);
+    EXPECT_NEAR(clip->samples[clip->samples.size() / 2], 8000, 50);
+}
+
+TEST_F(ClipPlayerTest, MutingStopsWhatPlaysAndKeepsNewClipsQuiet) {
+    Flat("tap.wav", 500, 1000);
+    ClipPlayer p(dir_.str(), e_.log);
+    p.Play("tap.wav", 1);
+    p.SetMuted(true);
+    EXPECT_EQ(Mix(p, 10), std::vector<std::int16_t>(10, 0));
+    p.Play("tap.wav", 1);
+    EXPECT_EQ(p.voices(), 0);
+    p.SetMuted(false);
+    p.Play("tap.wav", 1);
+    EXPECT_EQ(Mix(p, 1)[0], 500);
+}
+
+struct BadClip {
+    const char* name;
+    const char* bytes;  // file content; none: no file
+};
+
+class BadClipTest : public ClipPlayerTest, public ::testing::WithParamInterface<BadClip> {};
+
+TEST_P(BadClipTest, IsReportedOnceAndPlaysNothing) {
+    const BadClip& c = GetParam();
+    if (c.bytes)
+        test::WriteFile(dir_ / c.name, c.bytes);
+    ClipPlayer p(dir_.str(), e_.log);
+    for (int i = 0; i < 3; ++i)
+        p.Play(c.name, 1);
+    EXPECT_EQ(p.voices(), 0);
+    EXPECT_EQ(Mix(p, 8), std::vector<std::int16_t>(8, 0));
+    ASSERT_EQ(e_.log.history().size(), 1u);
+    EXPECT_NE(e_.log.history()[0].find(c.name), std::string::npos) << e_.log.history()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, BadClipTest,
+                         ::testing::Values(BadClip{"missing.wav", nullptr},
+                                           BadClip{"text.wav", "not a sound at all"},
+                                           BadClip{"cut.wav", "RIFF$xyzWAVEfmt "},
+                                           BadClip{"../scene.json", nullptr}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(ClipPlayerTest, EveryClipTheSceneNamesIsShippedShortAndReadable) {
+    const auto scene = nlohmann::json::parse(test::ReadFile(CROWDFORGE_TEST_ASSETS "/scene.json"));
+    std::vector<std::string> names;
+    for (const auto& o : scene["objects"])
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c["type"] == "AudioManager") {
+                for (const auto& f : c["fireworks"])
+                    names.push_back(f);
+                for (const char* key : {"tap", "gameOver", "levelPassed"})
+                    names.push_back(c[key]);
+            }
+    ASSERT_GE(names.size(), 4u);
+    ClipPlayer p(CROWDFORGE_TEST_ASSETS "/audio", e_.log);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto clip = p.Find(name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_GT(clip->samples.size(), ClipPlayer::kRate / 50u);
+        EXPECT_LT(clip->samples.size(), ClipPlayer::kRate * 2u);
+    }
+    EXPECT_TRUE(e_.log.history().empty()) << e_.log.history().front();
+}
+
+// ---- haptics ----------------------------------------------------------------------------------
+
+TEST(RumbleTest, HeavierImpactsRumbleHarderAndLonger) {
+    const Rumble light = RumbleOf(HapticTypes::LightImpact);
+    const Rumble medium = RumbleOf(HapticTypes::MediumImpact);
+    const Rumble heavy = RumbleOf(HapticTypes::HeavyImpact);
+    EXPECT_LT(light.strength, medium.strength);
+    EXPECT_LT(medium.strength, heavy.strength);
+    EXPECT_LT(light.milliseconds, medium.milliseconds);
+    EXPECT_LT(medium.milliseconds, heavy.milliseconds);
+    for (const HapticTypes t :
+         {HapticTypes::Selection, HapticTypes::LightImpact, HapticTypes::MediumImpact,
+          HapticTypes::HeavyImpact, HapticTypes::Success, HapticTypes::Failure}) {
+        const Rumble r = RumbleOf(t);
+        EXPECT_GT(r.strength, 0);
+        EXPECT_LE(r.strength, 1);
+        // Short: a rumble must end before the next tap could ask for one.
+        EXPECT_GT(r.milliseconds, 0u);
+        EXPECT_LE(r.milliseconds, 150u);
+    }
+}
+
+class CountingHaptics : public HapticsService {
+  public:
+    void Play(HapticTypes) override { ++played; }
+    int played = 0;
+};
+
+TEST(RumbleTest, WithoutADeviceTheCallIsStillHandedOn) {
+    SdlHaptics haptics;
+    auto counting = std::make_unique<CountingHaptics>();
+    CountingHaptics* seen = counting.get();
+    haptics.Wrap(std::move(counting));
+    haptics.Play(HapticTypes::HeavyImpact);
+    haptics.Play(HapticTypes::Selection);
+    EXPECT_EQ(seen->played, 2);
+}
+
+}  // namespace
+}  // namespace cf
