@@ -48,8 +48,9 @@ struct CrowdScene {
         road->AddComponent<MeshRenderer>()->SetMaterial(Material{"Road", Color{}});
         const char* states[] = {"Run", "Fight", "Idle", "Victory"};
         for (int i = 0; i < kBots; ++i) {
-            const Vec3 at(-5.6f + 0.8f * static_cast<float>(i % 15), 0.25f,
-                          0.8f * static_cast<float>(i / 15));
+            // Packed in front of the camera, all in sight.
+            const Vec3 at(-4.3f + 0.45f * static_cast<float>(i % 20), 0.25f,
+                          0.5f * static_cast<float>(i / 20));
             GameObject* b = engine.scene.Spawn(*bot, at, Quat(1, 0, 0, 0));
             if (auto* a = b->GetComponent<Animator>())
                 a->SetTrigger(states[i % 4]);

@@ -408,6 +408,11 @@ TEST_F(NavTest, EachAgentWalksTheSurfaceItStandsOn) {
     lawn->AddComponent<BoxCollider>()->size = Vec3(16, 0.5f, 16);
     ASSERT_TRUE(parkSurface->BuildNavMesh());
 
+    const auto onLawn = e.navigation.SamplePosition(Vec3(52, 2, 1), 3);
+    ASSERT_TRUE(onLawn.has_value());
+    EXPECT_LT(glm::length(*onLawn - Vec3(52, 0, 1)), 0.15f);
+    EXPECT_FALSE(e.navigation.SamplePosition(Vec3(25, 0, 0), 3).has_value()) << "between them";
+
     NavMeshAgent* inArena = Agent(Vec3(-5, 0, 0));
     NavMeshAgent* inPark = Agent(Vec3(45, 0, 0));
     NavMeshAgent* between = Agent(Vec3(25, 0, 0));

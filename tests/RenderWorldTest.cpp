@@ -12,6 +12,7 @@
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
+#include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
 #include "platform/SpriteRenderer.h"
@@ -91,9 +92,10 @@ TEST_F(WorldTest, DrawCallsStayTheSameHowEverLargeTheCrowd) {
         SCOPED_TRACE(crowd);
         Reset();
         for (int i = 0; i < crowd; ++i) {
-            GameObject* b =
-                Bot(Vec3(0.8f * static_cast<float>(i % 20), 0, 0.8f * static_cast<float>(i / 20)),
-                    i % 2 ? "Run" : "Fight");
+            // Packed in front of the camera, all in sight.
+            GameObject* b = Bot(Vec3(-4.3f + 0.45f * static_cast<float>(i % 20), 0,
+                                     0.5f * static_cast<float>(i / 20)),
+                                i % 2 ? "Run" : "Fight");
             b->transform().Find("HealthBar")->gameObject().SetActive(true);
         }
         e_.Frame(1.0 / 60);
@@ -112,6 +114,26 @@ TEST_F(WorldTest, DrawCallsStayTheSameHowEverLargeTheCrowd) {
             callsForOne = f.drawCalls();
         EXPECT_EQ(f.drawCalls(), callsForOne);
         EXPECT_LE(f.drawCalls(), 8);
+    }
+}
+
+TEST_F(WorldTest, OnlyWhatTheCameraCanSeeIsDrawn) {
+    // The camera at (0, 12, -10) looks down the road (+z) at 45 degrees.
+    struct Placed {
+        Vec3 at;
+        bool seen;
+    };
+    for (const Placed p : {Placed{Vec3(0, 0, 10), true}, Placed{Vec3(0, 0, -30), false},
+                           Placed{Vec3(60, 0, 10), false}, Placed{Vec3(0, 0, 2000), false},
+                           // Its centre is out of sight, its edge is not.
+                           Placed{Vec3(9.5f, 0, 6), true}}) {
+        SCOPED_TRACE(testing::PrintToString(p.at.x) + ", " + testing::PrintToString(p.at.z));
+        Reset();
+        GameObject* o = e_.scene.CreateObject("Wall");
+        o->transform().localPosition = p.at;
+        o->transform().localScale = Vec3(4, 2, 1);
+        o->AddComponent<MeshRenderer>();
+        EXPECT_EQ(Collect().instances.size(), p.seen ? 1u : 0u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -112,9 +113,13 @@ TEST_F(ClipPlayerTest, MutingStopsWhatPlaysAndKeepsNewClipsQuiet) {
 }
 
 struct BadClip {
+    const char* label;
     const char* name;
     const char* bytes;  // file content; none: no file
 };
+void PrintTo(const BadClip& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class BadClipTest : public ClipPlayerTest, public ::testing::WithParamInterface<BadClip> {};
 
@@ -132,11 +137,11 @@ TEST_P(BadClipTest, IsReportedOnceAndPlaysNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, BadClipTest,
-                         ::testing::Values(BadClip{"missing.wav", nullptr},
-                                           BadClip{"text.wav", "not a sound at all"},
-                                           BadClip{"cut.wav", "RIFF$xyzWAVEfmt "},
-                                           BadClip{"../scene.json", nullptr}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         ::testing::Values(BadClip{"Missing", "missing.wav", nullptr},
+                                           BadClip{"NotASound", "text.wav", "not a sound at all"},
+                                           BadClip{"CutShort", "cut.wav", "RIFF$xyzWAVEfmt "},
+                                           BadClip{"OutsideTheFolder", "../scene.json", nullptr}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ClipPlayerTest, EveryClipTheSceneNamesIsShippedShortAndReadable) {
     const auto scene = nlohmann::json::parse(test::ReadFile(CROWDFORGE_TEST_ASSETS "/scene.json"));
@@ -159,6 +164,36 @@ TEST_F(ClipPlayerTest, EveryClipTheSceneNamesIsShippedShortAndReadable) {
         EXPECT_LT(clip->samples.size(), ClipPlayer::kRate * 2u);
     }
     EXPECT_TRUE(e_.log.history().empty()) << e_.log.history().front();
+}
+
+class CountingAudio : public AudioService {
+  public:
+    void PlayClipAtPoint(const std::string& clip, const Vec3&, float) override {
+        clips.push_back(clip);
+    }
+    std::vector<std::string> clips;
+};
+
+TEST_F(ClipPlayerTest, TheDeviceHandsEveryClipOnAndReportsABadOneOnce) {
+    // SDL's silent driver: a device that needs no sound card.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string why;
+    auto audio = SdlAudio::Open(CROWDFORGE_TEST_ASSETS "/audio", e_.log, why);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(audio, nullptr) << why;
+    auto counting = std::make_unique<CountingAudio>();
+    CountingAudio* seen = counting.get();
+    audio->Wrap(std::move(counting));
+    audio->PlayClipAtPoint("tap.wav", Vec3(0), 2);
+    audio->PlayClipAtPoint("nowhere.wav", Vec3(0), 1);
+    audio->PlayClipAtPoint("nowhere.wav", Vec3(0), 1);
+    audio->SetMuted(true);
+    audio->PlayClipAtPoint("tap.wav", Vec3(0), 1);
+    EXPECT_EQ(seen->clips,
+              (std::vector<std::string>{"tap.wav", "nowhere.wav", "nowhere.wav", "tap.wav"}));
+    ASSERT_EQ(e_.log.history().size(), 1u);
+    EXPECT_NE(e_.log.history()[0].find("nowhere.wav"), std::string::npos);
+    EXPECT_EQ(audio->TakeWrapped().get(), seen);
 }
 
 // ---- haptics ----------------------------------------------------------------------------------

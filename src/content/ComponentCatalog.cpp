@@ -13,6 +13,8 @@
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "core/MainCore.h"
+#include "idle/Caesar.h"
+#include "idle/IdleSetting.h"
 #include "merge/GridPoint.h"
 #include "merge/GridSetting.h"
 #include "merge/MergeSetting.h"
@@ -45,8 +47,10 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "presentation/ArrowTutorial.h"
 #include "presentation/AudioManager.h"
 #include "presentation/GameCamera.h"
+#include "presentation/PointersAnimation.h"
 #include "runner/BotsController.h"
 #include "runner/Coin.h"
 #include "runner/SpawnCoin.h"
@@ -115,6 +119,7 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
                                      "A merge grid: its cells and the bots standing on it."),
             &r.Register<MergeSetting>(
                 "MergeSetting", "The merge board: drag and merge, the hint, battle and victory."),
+            &r.Register<Caesar>("Caesar", "The avatar of the idle park."),
             &r.Register<BotsManager>("BotsManager", "A scene-wide singleton holding nothing."),
             // runner types
             &r.Register<BotsController>("BotsController",
@@ -130,10 +135,17 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
                                      "Phase flags, phase controllers and the bot catalogue."),
             &r.Register<GameInput>("GameInput", "Pointer routing and the button handlers."),
             &r.Register<GameCamera>("GameCamera", "The camera director."),
+            &r.Register<PointersAnimation>("PointersAnimation",
+                                           "Running lights along a row of arrows."),
+            &r.Register<ArrowTutorial>("ArrowTutorial",
+                                       "Keeps a tutorial arrow turned to the camera."),
             &r.Register<AudioManager>("AudioManager", "One-shot sound effects."),
             &r.Register<MainCore>("MainCore", "Display settings at start-up."),
             &r.Register<GameCore>("GameCore", "The level lifecycle."),
             &r.Register<CheatPanel>("CheatPanel", "A tester's level jump and money button."),
+            // After the stations and the spectator spawner it lists.
+            &r.Register<IdleSetting>("IdleSetting",
+                                     "The idle park: its stations, avatar and save file."),
         };
     }();
     return types;

@@ -5,6 +5,8 @@
 #include "core/GameInput.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
+#include "idle/Caesar.h"
+#include "idle/IdleSetting.h"
 #include "persistence/GameData.h"
 #include "persistence/PimGen.h"
 #include "platform/CameraShaker.h"
@@ -103,7 +105,11 @@ void GameCore::GameOver(bool playerLoser) {
     GameUI* ui = GameUI::Instance();
     if (ui && ui->Joystick)
         ui->Joystick->gameObject().SetActive(false);
-    // The avatar stops and the idle park saves its file once the level brings a park.
+    if (GameManager* gm = GameManager::Instance(); gm && gm->IdleSetting) {
+        if (gm->IdleSetting->CaeserBot)
+            gm->IdleSetting->CaeserBot->StopIdle();
+        gm->IdleSetting->SaveComponent();
+    }
     GameData* data = GameData::Instance();
     if (playerLoser) {
         HapticManager::HapticGameOver();

@@ -9,6 +9,9 @@
 #include "core/GameInput.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
+#include "idle/ActionBot.h"
+#include "idle/Caesar.h"
+#include "idle/IdleSetting.h"
 #include "merge/GridPoint.h"
 #include "merge/GridSetting.h"
 #include "platform/Camera.h"
@@ -312,8 +315,8 @@ Routine MergeSetting::VictoryHandOver() {
         b->PlayAnimation("Run");
         b->ActiveNumLvlHealthBar();
     }
+    const Ref<PlayerBot> keep(best);
     if (best) {
-        const Ref<PlayerBot> keep(best);
         const Vec3 stand = PositionOf(bestBotStayPosition);
         best->ActiveNumLvlHealthBar();
         best->ActiveRotateToTarget(stand);
@@ -322,8 +325,15 @@ Routine MergeSetting::VictoryHandOver() {
         if (keep && bestBotStayPosition)
             keep->transform().SetRotation(bestBotStayPosition->transform().rotation());
     }
-    if (GameManager* gm = GameManager::Instance(); gm && gm->IdleSetting)
-        gm->IdleSetting->gameObject().SetActive(true);
+    GameManager* gm = GameManager::Instance();
+    IdleSetting* park = gm ? gm->IdleSetting.get() : nullptr;
+    if (park) {
+        park->gameObject().SetActive(true);
+        park->PointersAnimation();
+        for (const auto& station : std::vector<Ref<ActionBot>>(park->countActions))
+            if (station)
+                station->StartCheckCoint();
+    }
     co_await WaitSeconds{kParkShowDelay};
     if (GameCamera* cam = GameCamera::Instance()) {
         cam->StopAllAction();
@@ -332,7 +342,8 @@ Routine MergeSetting::VictoryHandOver() {
             cam->SmoothRotation(CameraWinBestBot->transform().rotation(), kCameraGlideSeconds);
         }
     }
-    // The avatar takes the best bot here once the park brings one.
+    if (park && park->CaeserBot)
+        park->CaeserBot->TakeBotResurs(keep.get());
 }
 
 void MergeSetting::StopFightAllBots() {

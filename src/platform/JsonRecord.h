@@ -7,8 +7,18 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace cf {
+
+class JsonRecord;
+
+namespace detail {
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+}  // namespace detail
 
 class JsonRecord {
   public:
@@ -40,11 +50,38 @@ class JsonRecord {
         return record;
     }
 
+    // A record lists its fields to a visitor; a list of records is written and read element by
+    // element.
+    template <class M>
+    static constexpr bool IsRecordList() {
+        if constexpr (detail::IsVector<M>::value)
+            return IsRecord<typename M::value_type>();
+        else
+            return false;
+    }
+    template <class R>
+    static constexpr bool IsRecord() {
+        return requires(R r, Writer w) {
+            r.Fields(w);
+        };
+    }
+
     struct Writer {
         nlohmann::ordered_json& j;
         template <class M>
         void operator()(const char* key, M& member) {
-            j[key] = member;
+            if constexpr (IsRecordList<M>()) {
+                nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                for (auto& item : member) {
+                    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+                    Writer w{o};
+                    item.Fields(w);
+                    list.push_back(std::move(o));
+                }
+                j[key] = std::move(list);
+            } else {
+                j[key] = member;
+            }
         }
     };
     struct Reader {
@@ -54,6 +91,27 @@ class JsonRecord {
             auto it = j.find(key);
             if (it == j.end())
                 return;
+            if constexpr (IsRecordList<M>()) {
+                if (!it->is_array())
+                    throw std::runtime_error(std::string("field \"") + key + "\" is not a list");
+                M list;
+                for (const auto& item : *it) {
+                    if (!item.is_object())
+                        throw std::runtime_error(std::string("an entry of \"") + key +
+                                                 "\" is not an object");
+                    typename M::value_type record{};
+                    Reader r{item};
+                    record.Fields(r);
+                    list.push_back(std::move(record));
+                }
+                member = std::move(list);
+            } else {
+                ReadPlain(key, *it, member);
+            }
+        }
+        template <class M>
+        static void ReadPlain(const char* key, const nlohmann::ordered_json& value, M& member) {
+            const auto* it = &value;
             bool ok = true;
             if constexpr (std::is_same_v<M, bool>) {
                 ok = it->is_boolean();

@@ -102,6 +102,14 @@ float Jitter(int i) {
 class Collector {
   public:
     Collector(const Camera& camera, float now, WorldFrame& out) : now_(now), out_(out) {
+        // The frustum's six planes (inward normals), from the rows of view-projection.
+        const Mat4 m = glm::transpose(out.projection * out.view);
+        for (int i = 0; i < 3; ++i) {
+            planes_[2 * i] = m[3] + m[i];
+            planes_[2 * i + 1] = m[3] - m[i];
+        }
+        for (Vec4& p : planes_)
+            p /= glm::length(Vec3(p));
         const Quat r = camera.transform().rotation();
         cameraRotation_ = r;
         cameraPosition_ = camera.transform().position();
@@ -182,8 +190,21 @@ class Collector {
 
   private:
     void Add(MeshId mesh, const Frame& f, const Vec4& color, int order, bool sprite) {
+        if (!InView(f))
+            return;
         Pending p{mesh, order, DrawInstance{f.Model(), color}};
         (sprite || color.w < 1 ? blended_ : opaque_).push_back(p);
+    }
+
+    // Whether a unit mesh so placed may show: every unit mesh fits in a sphere of radius 1.12
+    // (the capsule's rim) around its centre.
+    bool InView(const Frame& f) const {
+        const Vec3 s = glm::abs(f.s);
+        const float radius = 1.12f * std::max({s.x, s.y, s.z});
+        for (const Vec4& p : planes_)
+            if (glm::dot(Vec3(p), f.p) + p.w < -radius)
+                return false;
+        return true;
     }
 
     void Shape(const MeshShape& shape, const Frame& f, const Vec4& color) {
@@ -327,6 +348,7 @@ class Collector {
     Vec3 cameraPosition_, right_, up_;
     std::vector<Pending> opaque_, blended_;
     std::vector<WorldPanel> panels_;
+    std::array<Vec4, 6> planes_{};
 };
 
 }  // namespace

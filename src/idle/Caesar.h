@@ -1,0 +1,77 @@
+#pragma once
+#include <vector>
+
+#include "bots/PlayerBot.h"
+#include "idle/CaesarComponent.h"
+#include "platform/Animator.h"
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/NavMeshAgent.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+#include "platform/Types.h"
+
+namespace cf {
+
+template <class T>
+class Fields;
+class Collider;
+
+// The avatar of the idle park: takes the battle's best bot, carries bots and is walked by the
+// joystick; stations take money and bots from it.
+class Caesar : public Behaviour {
+  public:
+    Ref<NavMeshAgent> navMeshAgent;
+    float speedMoveIdle = 5;
+    float speedMoveTarget = 1;
+    std::vector<Ref<PlayerBot>> botsResource;
+    Ref<Animator> _animator;
+    Ref<GameObject> startPosition;
+    Ref<GameObject> centrePositionBotResource;
+    float degreeCircle = 137.5f;
+    float distanceToBot = 0.6f;
+    Ref<ParticleSystem> coinFx;
+    bool isMove = false;
+    Ref<GameObject> rightHand;
+    RoutineHandle HandUpBotResourceCoroutine;
+    RoutineHandle rotationToTargetCoroutine;
+    RoutineHandle playParticle;
+    bool isRunAnim = false;
+
+    Caesar();
+
+    void TakeBotResurs(PlayerBot* botResurs);
+    int GetCountBotResource() const { return static_cast<int>(botsResource.size()); }
+    // The newest carried bot, taken off the list; callers check there is one.
+    PlayerBot* GetBotInCaesar();
+    bool GetHasBotResource(const PlayerBot& checkPlayerBot) const;
+    // Merges the first carried bot named like the station bot into the next level, spawned
+    // from the catalogue; none at the top of the chain, and the carried bot then stays.
+    PlayerBot* GetNewBotResourceToMerge(const PlayerBot& checkPlayerBot);
+    void ActiveMovingJoystick();
+    void ActiveCoinFx();
+    void StopCoinFx();
+    void StopIdle();
+    void SetPlayerBots(const std::vector<CaesarComponent>& bots);
+    std::vector<CaesarComponent> GetAllPlayerBots() const;
+
+    void OnTriggerEnter(Collider& other) override;
+    static void Describe(Fields<Caesar>& f);
+
+  private:
+    Routine ActionsCaesar(PlayerBot* botResurs);
+    void ActiveHandAnimation();
+    void StopHandAnimation();
+    Routine HandUpAnimation();
+    void SetBotOnPosition(PlayerBot* bot);
+    void UpdateBotResourcePositionsInCircle();
+    void RotateToTarget(const Vec3& position);
+    Routine RotationToTarget(Vec3 position);
+    Routine MoveToTarget(Vec3 position);
+    Routine MoveIdleBot();
+    Routine PlayParicle();
+    void ActiveRunAnimation(bool value);
+};
+
+}  // namespace cf
