@@ -12,6 +12,10 @@
 #include "core/GameCore.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
+#include "idle/ActionBot.h"
+#include "idle/Caesar.h"
+#include "idle/IdleSetting.h"
+#include "idle/TriggerAction.h"
 #include "merge/GridPoint.h"
 #include "merge/GridSetting.h"
 #include "merge/MergeSetting.h"
@@ -20,6 +24,7 @@
 #include "platform/Math3D.h"
 #include "platform/Template.h"
 #include "runner/BotsController.h"
+#include "runner/Coin.h"
 
 namespace cf::test {
 namespace {
@@ -93,6 +98,10 @@ class MergeBoardTest : public GameHarness {
         return n;
     }
 
+  public:
+    void Script(Game& g, const std::string& text) { Run(g, text); }
+
+  protected:
     std::unique_ptr<Game> game;
 };
 
@@ -270,6 +279,85 @@ TEST_F(MergeBoardTest, TheBattleIsFoughtToAnOutcome) {
         EXPECT_EQ(GameCore::Instance()->isGameOver, !c.won);
         EXPECT_EQ(Board().EnemyGridSetting->CountBotsOnGrid.empty(), c.won);
     }
+}
+
+// Walks the avatar with the joystick straight at a point of the park, then lets go.
+class ParkWalk {
+  public:
+    ParkWalk(MergeBoardTest& t, Game& g) : t_(t), g_(g) {}
+    bool To(const Vec3& target, float within = 0.6f) {
+        const Ref<Caesar> c = GameManager::Instance()->IdleSetting->CaeserBot;
+        for (int i = 0; i < 400; ++i) {
+            if (!c)
+                return true;  // the level ended under the avatar's feet
+            Vec3 d = target - c->transform().position();
+            d.y = 0;
+            if (glm::length(d) <= within) {
+                t_.Script(g_, "joystick 0 0\nframes 1");
+                return true;
+            }
+            d = glm::normalize(d);
+            t_.Script(g_, fmt::format("joystick {:.3f} {:.3f}\nframes 1", d.x, d.z));
+        }
+        t_.Script(g_, "joystick 0 0\nframes 1");
+        return false;
+    }
+
+  private:
+    MergeBoardTest& t_;
+    Game& g_;
+};
+
+TEST_F(MergeBoardTest, ALevelPlaysFromTheFightToTheFinish) {
+    HandOver({"fighter_3", "fighter_3", "fighter_2"});
+    Run(*game, "button 3");
+    GameManager* gm = GameManager::Instance();
+    for (int i = 0; i < 60 && !gm->isIdlePart; ++i)
+        Run(*game, "frames 60");
+    ASSERT_TRUE(gm->isIdlePart) << "battle won, best bot handed to the avatar";
+    IdleSetting& park = *gm->IdleSetting;
+    Caesar& avatar = *park.CaeserBot;
+    ASSERT_EQ(avatar.GetCountBotResource(), 1);
+    // A second bot of the same kind, as the next level's winner would bring.
+    avatar.SetPlayerBots({{avatar.botsResource[0]->NameBot}});
+    Run(*game, "call CheatPanel AddCoins\ncall CheatPanel AddCoins\nframes 1");
+    const int money = GameData::Instance()->userData.money;
+
+    ActionBot& station = *park.countActions[0];
+    ParkWalk walk(*this, *game);
+    ASSERT_TRUE(walk.To(station._triggersAction[0]->transform().position()));
+    Run(*game, "frames 150");
+    EXPECT_TRUE(station.isPay);
+    EXPECT_EQ(GameData::Instance()->userData.money, money - station.priceActivePlace);
+    Run(*game, "frames 120");
+    ASSERT_TRUE(station.placeBot) << "the bot zone places a carried bot";
+    EXPECT_EQ(avatar.GetCountBotResource(), 1);
+    const int level = station.placeBot->mergeLevel;
+
+    ASSERT_TRUE(walk.To(station._triggersAction[2]->transform().position()));
+    Run(*game, "frames 120");
+    ASSERT_TRUE(station.placeBot);
+    EXPECT_EQ(station.placeBot->mergeLevel, level + 1) << "merged into the next level";
+    EXPECT_EQ(avatar.GetCountBotResource(), 0);
+
+    // The first placement lays out a pile of coins; walking over them pays.
+    Run(*game, "frames 330");
+    ASSERT_FALSE(station.countCoins.empty());
+    const int before = GameData::Instance()->userData.money;
+    for (const auto& coin : std::vector<Ref<Coin>>(station.countCoins))
+        if (coin)
+            walk.To(coin->transform().position(), 0.3f);
+    EXPECT_GT(GameData::Instance()->userData.money, before);
+
+    const int profileLevel = GameData::Instance()->userData.level;
+    GameObject* finish = nullptr;
+    for (const auto& o : game->engine().scene.objects())
+        if (o->tag == "Finish" && o->activeInHierarchy())
+            finish = o.get();
+    ASSERT_NE(finish, nullptr);
+    walk.To(finish->transform().position(), 0.2f);
+    Run(*game, "frames 5");
+    EXPECT_EQ(GameData::Instance()->userData.level, profileLevel + 1) << "the level is passed";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AssetFolders.h"
@@ -176,20 +177,56 @@ INSTANTIATE_TEST_SUITE_P(
                       PoseCase{"Fight", 0.28f, -0.2f, 0.05f, 0.3f}));
 
 TEST_F(WorldTest, MovingStatesSwingTheLimbsOverTime) {
+    // Legs and arms against the torso (boxes 1 to 4 after it), so a jump alone does not count.
+    auto limbs = [&](GameObject* bot, float seconds) {
+        const WorldFrame f = Collect(bot, seconds);
+        const auto boxes = Centres(f, f.opaque, kBox);
+        std::vector<Vec3> out;
+        for (size_t i = 1; i < 5 && i < boxes.size(); ++i)
+            out.push_back(boxes[i] - boxes[0]);
+        return out;
+    };
     for (const char* state : {"Run", "Fight", "Boxing", "Lifting", "Dancing", "Victory"}) {
         SCOPED_TRACE(state);
         Reset();
         GameObject* bot = Bot(Vec3(0), state);
         e_.Frame(1.0 / 60);
-        const WorldFrame early = Collect(bot, 0.1f), later = Collect(bot, 0.35f);
-        const auto a = Centres(early, early.opaque, kBox);
-        const auto b = Centres(later, later.opaque, kBox);
-        ASSERT_EQ(a.size(), b.size());
+        const auto start = limbs(bot, 0);
+        ASSERT_EQ(start.size(), 4u);
         float most = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            most = std::max(most, glm::length(a[i] - b[i]));
-        EXPECT_GT(most, 0.08f);
+        for (float t = 0.05f; t < 1; t += 0.05f) {
+            const auto now = limbs(bot, t);
+            for (size_t i = 0; i < now.size(); ++i)
+                most = std::max(most, glm::length(now[i] - start[i]));
+        }
+        EXPECT_GT(most, 0.1f);
     }
+    // Standing idle only breathes.
+    Reset();
+    GameObject* idle = Bot(Vec3(0));
+    e_.Frame(1.0 / 60);
+    const auto start = limbs(idle, 0), later = limbs(idle, 0.6f);
+    for (size_t i = 0; i < start.size(); ++i)
+        EXPECT_LT(glm::length(later[i] - start[i]), 0.03f);
+}
+
+TEST_F(WorldTest, AWeaponSwingsWithTheArmHoldingItAndTheHeadStaysOnTheBody) {
+    GameObject* bot = Bot(Vec3(0, 0, 4), "Idle");
+    e_.Frame(1.0 / 60);
+    // Per figure the boxes are the torso, then leg and arm on each side, then the weapon.
+    auto parts = [&](float seconds) {
+        const WorldFrame f = Collect(bot, seconds);
+        const auto boxes = Centres(f, f.opaque, kBox);
+        EXPECT_EQ(boxes.size(), 6u);
+        return std::make_tuple(boxes.at(0), boxes.at(5), Head(f));
+    };
+    const auto [torso, weapon, head] = parts(0);
+    bot->GetComponent<Animator>()->SetTrigger("Fight");
+    e_.Frame(1.0 / 60);
+    const auto [punchTorso, punchWeapon, punchHead] = parts(0.28f);  // the punch's full reach
+    EXPECT_NEAR(glm::length(punchHead - punchTorso), glm::length(head - torso), 1e-3f);
+    // Held out in front at shoulder height, well above where it hung.
+    EXPECT_GT((punchWeapon.y - punchTorso.y) - (weapon.y - torso.y), 0.5f);
 }
 
 TEST(FigurePoseTest, StatesWithoutAPoseStandStill) {

@@ -13,8 +13,14 @@
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "core/MainCore.h"
+#include "idle/ActionBot.h"
 #include "idle/Caesar.h"
 #include "idle/IdleSetting.h"
+#include "idle/Spectator.h"
+#include "idle/SpectatorSpawner.h"
+#include "idle/SpectatorsPoints.h"
+#include "idle/TriggerAction.h"
+#include "idle/WaitBarBotUI.h"
 #include "merge/GridPoint.h"
 #include "merge/GridSetting.h"
 #include "merge/MergeSetting.h"
@@ -127,6 +133,16 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<Trap>("Trap", "A track obstacle: moving part or breakable wall."),
             &r.Register<Coin>("Coin", "A collectible that pays once when touched."),
             &r.Register<SpawnCoin>("SpawnCoin", "Lays out a pile of still coins."),
+            // idle types; a zone and its station name each other, the zone comes first
+            &r.Register<WaitBarBotUI>(
+                "WaitBarBotUI", "A station's payout bar: payouts left before its bot sleeps."),
+            &r.Register<SpectatorsPoints>("SpectatorsPoints", "A station's spectator places."),
+            &r.Register<Spectator>("Spectator", "A figure that walks in to watch a station."),
+            &r.Register<SpectatorSpawner>("SpectatorSpawner",
+                                          "Where the park's spectators come from and go back to."),
+            &r.Register<TriggerAction>("TriggerAction",
+                                       "A station's zone: pay, place a bot or merge one."),
+            &r.Register<ActionBot>("ActionBot", "An action station of the idle park."),
             &r.Register<GameData>("GameData",
                                   "The player profile, level templates and current level."),
             &r.Register<PimAdsManager>("PimAdsManager", "Advertising placeholder."),

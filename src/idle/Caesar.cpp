@@ -334,8 +334,7 @@ void Caesar::Describe(Fields<Caesar>& f) {
         .Field("_animator", &Caesar::_animator, "The avatar's animator.")
         .Required()
         .Field("startPosition", &Caesar::startPosition,
-               "Where the avatar walks before the joystick takes over.")
-        .Required()
+               "Where the avatar walks before the joystick takes over; the park sets it.")
         .Field("centrePositionBotResource", &Caesar::centrePositionBotResource,
                "Centre of the carried-bot spiral (its local position).")
         .Required()

@@ -106,16 +106,16 @@ const std::map<std::string, MeshId>& UnitNames() {
 }  // namespace
 
 MeshData BuildMesh(MeshId id) {
+    const auto round = [](int) { return 0.0f; };
+    const auto capsule = [](int ring) { return ring <= 4 ? 0.5f : -0.5f; };
     // Few rings: hundreds of figures are drawn each frame, and they are small on screen.
     switch (id) {
         case kBox:
             return BoxMesh();
         case kSphere:
-            return RoundMesh(
-                8, 12, [](int) { return 0.0f; }, false);
+            return RoundMesh(6, 10, round, false);
         case kCapsule:
-            return RoundMesh(
-                8, 12, [](int j) { return j <= 4 ? 0.5f : -0.5f; }, true);
+            return RoundMesh(8, 12, capsule, true);
         case kCylinder:
             return CylinderMesh(12);
         case kPlane:

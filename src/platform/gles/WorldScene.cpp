@@ -57,6 +57,7 @@ bool Visible(const Vec3& s) {
 // unit above the feet). Left is index 0.
 constexpr float kHipY = -0.12f, kHipX = 0.16f, kLegLength = 0.88f;
 constexpr float kShoulderY = 0.5f, kShoulderX = 0.41f, kArmLength = 0.66f;
+constexpr float kHeldX = 0.2f;
 
 Vec3 Shoulder(int side) {
     return Vec3(side == 0 ? -kShoulderX : kShoulderX, kShoulderY, 0);
@@ -75,9 +76,10 @@ struct ParticleLook {
 };
 
 // Bursts by the kind of effect, told by its object's name.
-constexpr std::array<ParticleLook, 7> kLooks{{
+constexpr std::array<ParticleLook, 8> kLooks{{
     {"Punch", 14, Vec4(1.0f, 0.9f, 0.4f, 1)},
     {"Money", 12, Vec4(1.0f, 0.82f, 0.2f, 1)},
+    {"Coin", 12, Vec4(1.0f, 0.82f, 0.2f, 1)},
     {"Smoke", 10, Vec4(0.62f, 0.62f, 0.65f, 0.75f)},
     {"Lightning", 12, Vec4(0.7f, 0.85f, 1.0f, 1)},
     {"Merge", 16, Vec4(0.65f, 0.45f, 1.0f, 1)},
@@ -136,15 +138,14 @@ class Collector {
             frame = WorldOf(t);
             pose = nullptr;
         }
-        // A weapon or hand-held part of a figure moves with the arm on its side.
-        if (figureChild && pose) {
-            const auto* mesh = o.GetComponent<MeshRenderer>();
-            if (mesh && mesh->mesh.find("head") == std::string::npos) {
-                const Vec3 shoulder = Shoulder(t.localPosition.x < 0 ? 0 : 1);
-                frame = parent.Then(shoulder, pose->Arm(t.localPosition.x < 0 ? 0 : 1))
-                            .Then(-shoulder)
-                            .Then(t.localPosition, t.localRotation, t.localScale);
-            }
+        // A part a figure holds at its side (a weapon) moves with the arm on that side; its
+        // head, on the centre line, does not.
+        if (figureChild && pose && std::fabs(t.localPosition.x) >= kHeldX &&
+            o.GetComponent<MeshRenderer>()) {
+            const int side = t.localPosition.x < 0 ? 0 : 1;
+            frame = parent.Then(Shoulder(side), pose->Arm(side))
+                        .Then(-Shoulder(side))
+                        .Then(t.localPosition, t.localRotation, t.localScale);
         }
         FigurePose own;
         if (auto* animator = o.GetComponent<Animator>();
@@ -269,7 +270,7 @@ class Collector {
             Vec3 at = f.p;
             float size = 0.22f * (1 - 0.7f * u);
             float alpha = 1 - u;
-            if (kind == "Money") {
+            if (kind == "Money" || kind == "Coin") {
                 const Vec3 v(dir.x * 1.2f, 3.0f + 1.5f * j, dir.z * 1.2f);
                 const float s = u * 0.9f;
                 at += v * s + Vec3(0, -4.5f * s * s, 0);

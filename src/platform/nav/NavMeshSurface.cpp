@@ -60,8 +60,9 @@ bool NavMeshSurface::BuildNavMesh() {
     for (Collider* c : gameObject().GetComponentsInChildren<Collider>()) {
         if (!c->enabled() || c->isTrigger)
             continue;
-        // Bodies physics moves are no ground to bake.
-        if (const Rigidbody* rb = c->attachedRigidbody(); rb && !rb->isKinematic)
+        // Anything with a body is an actor (a fighter's limbs, a carried bot), not the level's
+        // ground or walls: baking it would cut holes where the actors stand at bake time.
+        if (c->attachedRigidbody())
             continue;
         const int layer = c->gameObject().layer;
         const bool walk = layer >= 0 && layer < 32 && (layerMask & (1 << layer)) != 0;

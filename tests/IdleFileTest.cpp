@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GameHarness.h"
+#include "core/GameManager.h"
+#include "core/GameUI.h"
+#include "idle/ActionBot.h"
+#include "idle/IdleSetting.h"
+
+namespace cf::test {
+namespace {
+
+// The first level's park and the idle park file in a fresh data folder.
+class IdleFileTest : public GameHarness {
+  protected:
+    std::filesystem::path File() const { return dir / "idlePart/IDLE_COMPONENT.json"; }
+    std::unique_ptr<Game> Start() {
+        auto g = Boot();
+        Run(*g, "frames 2");
+        return g;
+    }
+    IdleSetting& Park() { return *GameManager::Instance()->IdleSetting; }
+    Json FileJson() { return Json::parse(ReadFile(File())); }
+    // A record as the file writes it.
+    static Json Record(bool unlock, bool pay, int price, const std::string& bot) {
+        return Json{{"unlockAction", unlock},    {"isPay", pay},   {"isSleep", false},
+                    {"currentPrice", price},     {"nameBot", bot}, {"lastCountTake", 0},
+                    {"isFirstSpawnCoins", false}};
+    }
+    // Whatever the file held, the start-up ends the same way.
+    void ExpectStartedUp(Game& g) {
+        ASSERT_TRUE(GameManager::Instance()->IdleSetting);
+        EXPECT_TRUE(Park().isLoadProgress);
+        EXPECT_EQ(Park().joystick.get(), GameUI::Instance()->Joystick.get());
+        EXPECT_FALSE(Park().gameObject().activeSelf()) << "the park hides itself";
+        (void)g;
+    }
+
+    std::unique_ptr<Game> game;
+};
+
+TEST_F(IdleFileTest, FirstRunWritesOneRecordPerStationInFileOrder) {
+    game = Start();
+    ExpectStartedUp(*game);
+    ASSERT_TRUE(std::filesystem::exists(File()));
+    const Json j = FileJson();
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j.begin().key(), "_IdleComponents");
+    EXPECT_EQ(j["_CaesarComponent"], Json::array());
+    const auto& records = j["_IdleComponents"];
+    ASSERT_EQ(records.size(), Park().countActions.size());
+    ASSERT_GE(records.size(), 4u);
+    const char* order[] = {"unlockAction", "isPay",         "isSleep",          "currentPrice",
+                           "nameBot",      "lastCountTake", "isFirstSpawnCoins"};
+    for (const auto& r : records) {
+        size_t i = 0;
+        for (auto it = r.begin(); it != r.end(); ++it, ++i)
+            EXPECT_EQ(it.key(), order[i]);
+        if (!r["unlockAction"].get<bool>()) {
+            EXPECT_EQ(r["nameBot"], "Empty");
+        }
+    }
+    // Two saves without a change in between write the same text.
+    const std::string first = ReadFile(File());
+    Park().SaveComponent();
+    Park().SaveComponent();
+    EXPECT_EQ(ReadFile(File()), first);
+}
+
+TEST_F(IdleFileTest, ExtraRecordsAreDroppedAndMissingOnesKeepTheTemplate) {
+    game = Start();
+    const size_t stations = Park().countActions.size();
+    const Json templ = FileJson();
+    game.reset();
+
+    Json more = templ;
+    more["_IdleComponents"][0] = Record(false, true, 0, "Empty");
+    for (int i = 0; i < 2; ++i)
+        more["_IdleComponents"].push_back(Record(false, true, 0, "Empty"));
+    WriteFile(File(), more.dump(2));
+    game = Start();
+    ExpectStartedUp(*game);
+    EXPECT_EQ(FileJson()["_IdleComponents"].size(), stations) << "extra records dropped";
+    EXPECT_EQ(FileJson()["_IdleComponents"][0]["isPay"], true) << "record 0 applied";
+    game.reset();
+
+    Json fewer = templ;
+    fewer["_IdleComponents"] = Json::array({Record(false, true, 0, "Empty")});
+    WriteFile(File(), fewer.dump(2));
+    game = Start();
+    ExpectStartedUp(*game);
+    const Json after = FileJson();
+    ASSERT_EQ(after["_IdleComponents"].size(), stations);
+    EXPECT_EQ(after["_IdleComponents"][0]["isPay"], true);
+    for (size_t i = 1; i < stations; ++i)
+        EXPECT_EQ(after["_IdleComponents"][i], templ["_IdleComponents"][i])
+            << "station " << i << " keeps its template state";
+    EXPECT_FALSE(Logs(*game, "The idle park file holds 1 station records").empty());
+}
+
+TEST_F(IdleFileTest, AnUnknownBotLeavesTheStationPaidAndEmpty) {
+    game = Start();
+    Json j = FileJson();
+    game.reset();
+    j["_IdleComponents"][0] = Record(true, true, 0, "NoSuchBot");
+    WriteFile(File(), j.dump(2));
+    game = Start();
+    ExpectStartedUp(*game);
+    const Json r = FileJson()["_IdleComponents"][0];
+    EXPECT_EQ(r["unlockAction"], false) << "never working without a bot";
+    EXPECT_EQ(r["isPay"], true);
+    EXPECT_EQ(r["nameBot"], "Empty");
+}
+
+TEST_F(IdleFileTest, AFileThatDoesNotParseIsMovedAsideAndTheTemplateStands) {
+    game = Start();
+    const std::string templ = ReadFile(File());
+    game.reset();
+    WriteFile(File(), "{\"_IdleComponents\": [ {\"isPay\": tru");
+    game = Start();
+    ExpectStartedUp(*game);
+    EXPECT_TRUE(std::filesystem::exists(dir / "idlePart/IDLE_COMPONENT.json.corrupt"));
+    EXPECT_EQ(ReadFile(File()), templ);
+    EXPECT_FALSE(Logs(*game, "The idle park file could not be read").empty());
+}
+
+}  // namespace
+}  // namespace cf::test
