@@ -21,13 +21,18 @@ namespace {
 // A decimal integer with an optional sign and surrounding white space, within 32 bits.
 std::optional<int> ParseLevel(const std::string& text) {
     size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    if (b < e && text[b] == '+') ++b;
-    if (b == e) return std::nullopt;
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
+        --e;
+    if (b < e && text[b] == '+')
+        ++b;
+    if (b == e)
+        return std::nullopt;
     int value = 0;
     const auto r = std::from_chars(text.data() + b, text.data() + e, value);
-    if (r.ec != std::errc() || r.ptr != text.data() + e) return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != text.data() + e)
+        return std::nullopt;
     return value;
 }
 }  // namespace
@@ -39,11 +44,14 @@ CheatPanel::CheatPanel() {
 
 void CheatPanel::Awake() {
     Engine::Current().debugPanelInput = [this](const std::string& text) {
-        if (inputField) inputField->text = text;
+        if (inputField)
+            inputField->text = text;
     };
 }
 
-void CheatPanel::OnDestroy() { Engine::Current().debugPanelInput = nullptr; }
+void CheatPanel::OnDestroy() {
+    Engine::Current().debugPanelInput = nullptr;
+}
 
 void CheatPanel::ChangeLvl() {
     const std::string text = inputField ? inputField->text : "";
@@ -53,7 +61,8 @@ void CheatPanel::ChangeLvl() {
         return;
     }
     GameData* data = GameData::Instance();
-    if (!data) return;
+    if (!data)
+        return;
     const int count = static_cast<int>(data->levelsPrefab.size());
     if (count == 0) {
         Debug::Log("No level templates to jump to");
@@ -63,9 +72,12 @@ void CheatPanel::ChangeLvl() {
     // The remainder keeps the sign of n; a negative one is brought into range so the index is
     // always a valid template.
     int m = *n % count;
-    if (m < 0) m += count;
-    if (m == 0) m = count;
-    if (GameInput* input = GameInput::Instance()) input->DeactivateController();
+    if (m < 0)
+        m += count;
+    if (m == 0)
+        m = count;
+    if (GameInput* input = GameInput::Instance())
+        input->DeactivateController();
     GameUI* ui = GameUI::Instance();
     if (ui) {
         ui->ActiveButton(0, true);
@@ -78,15 +90,18 @@ void CheatPanel::ChangeLvl() {
     data->LevelNumPrefabs(m - 1);
     // A jump made while the runner hint paused the game must not leave it paused.
     Time::SetTimeScale(1);
-    if (GameCore* core = GameCore::Instance()) core->SpawnLocation();
+    if (GameCore* core = GameCore::Instance())
+        core->SpawnLocation();
 }
 
 void CheatPanel::AddCoins() {
-    if (GameUI* ui = GameUI::Instance()) ui->AddCoins(100);
+    if (GameUI* ui = GameUI::Instance())
+        ui->AddCoins(100);
 }
 
 void CheatPanel::Describe(Fields<CheatPanel>& f) {
-    f.Field("inputField", &CheatPanel::inputField, "Where the tester types the level number.").Required();
+    f.Field("inputField", &CheatPanel::inputField, "Where the tester types the level number.")
+        .Required();
 }
 
 }  // namespace cf

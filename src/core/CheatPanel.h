@@ -10,7 +10,7 @@ class Fields;
 
 // A tester's panel: jump to any level number and add money.
 class CheatPanel : public Behaviour {
-public:
+  public:
     Ref<InputField> inputField;
 
     CheatPanel();

@@ -10,7 +10,7 @@ class Fields;
 
 // A text input field of the UI.
 class InputField : public Component {
-public:
+  public:
     std::string text;
     static void Describe(Fields<InputField>& f);
 };

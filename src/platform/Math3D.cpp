@@ -93,9 +93,11 @@ float SqrMagnitude(const Vec3& v) {
 
 namespace cf::math {
 
-Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float dt) {
+Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime,
+                float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
-    if (dt <= 0) return current;
+    if (dt <= 0)
+        return current;
     const float omega = 2.0f / smoothTime;
     const float x = omega * dt;
     // Pade approximation of exp(-x), exact enough for frame-sized steps.

@@ -24,6 +24,7 @@ float Clamp(float v, float lo, float hi);
 float SqrMagnitude(const Vec3& v);
 // One step of a critically damped spring from current towards target, with smoothing time
 // smoothTime; velocity is the spring's state. Settles on a still target without overshoot.
-Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float dt);
+Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime,
+                float dt);
 
 }  // namespace cf::math

@@ -33,7 +33,9 @@ void SplineFollower::Update() {
     }
 }
 
-void SplineFollower::CallOnEnd() { Button::Run(onEnd, "SplineFollower " + gameObject().name); }
+void SplineFollower::CallOnEnd() {
+    Button::Run(onEnd, "SplineFollower " + gameObject().name);
+}
 
 void SplineFollower::Describe(Fields<SplineFollower>& f) {
     f.Field("spline", &SplineFollower::spline, "The path followed.")

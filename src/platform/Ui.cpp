@@ -33,7 +33,9 @@ void Text::Describe(Fields<Text>& f) {
     f.Field("text", &Text::text_, "The label's text.");
 }
 
-void InputField::Describe(Fields<InputField>& f) { f.Field("text", &InputField::text, "The typed text."); }
+void InputField::Describe(Fields<InputField>& f) {
+    f.Field("text", &InputField::text, "The typed text.");
+}
 
 void Image::Describe(Fields<Image>& f) {
     f.Field("sprite", &Image::sprite, "Name of the picture drawn.")
@@ -54,11 +56,14 @@ void Button::Run(const std::vector<Action>& list, const std::string& caller) {
     const std::vector<Action> actions = list;
     for (const Action& a : actions) {
         GameObject* target = a.target.get();
-        if (!target) continue;
+        if (!target)
+            continue;
         for (auto* b : target->GetComponents<Behaviour>()) {
-            if (b->TypeName() != a.component) continue;
+            if (b->TypeName() != a.component)
+                continue;
             if (!b->CallMethod(a.method))
-                Engine::Current().log.Write(caller + ": " + a.component + " has no method " + a.method);
+                Engine::Current().log.Write(caller + ": " + a.component + " has no method " +
+                                            a.method);
             break;
         }
     }

@@ -11,13 +11,18 @@
 
 namespace cf {
 
-GameCamera* GameCamera::Instance() { return cf::Instance<GameCamera>::Get(); }
+GameCamera* GameCamera::Instance() {
+    return cf::Instance<GameCamera>::Get();
+}
 
-void GameCamera::Start() { ActivateCanvas(); }
+void GameCamera::Start() {
+    ActivateCanvas();
+}
 
 void GameCamera::ActivateCanvas() {
     GameUI* ui = GameUI::Instance();
-    if (!ui || !ui->canvasUI) return;
+    if (!ui || !ui->canvasUI)
+        return;
     ui->canvasUI->renderMode = RenderMode::ScreenSpaceCamera;
     ui->canvasUI->worldCamera = Camera::main();
     ui->canvasUI->planeDistance = 0.5f;
@@ -26,11 +31,13 @@ void GameCamera::ActivateCanvas() {
 void GameCamera::StopAllAction() {
     for (RoutineHandle* h : {&cameraMoveOffset, &fixedMoveCamCoroutine, &fixedRotationCamCoroutine,
                              &smoothRotationCoroutine, &smoothMoveCamCoroutine})
-        if (*h) StopCoroutine(*h);
+        if (*h)
+            StopCoroutine(*h);
 }
 
 void GameCamera::Restart(RoutineHandle& handle, Routine routine) {
-    if (handle) StopCoroutine(handle);
+    if (handle)
+        StopCoroutine(handle);
     handle = StartCoroutine(std::move(routine));
 }
 
@@ -52,20 +59,23 @@ void GameCamera::SmoothRotation(const Quat& rotation, float speed) {
 
 void GameCamera::CamMoveOffset(GameObject* followObj, const Vec3& locOffset) {
     followObjectCamera = followObj;
-    if (cameraMoveOffset) StopCoroutine(cameraMoveOffset);
+    if (cameraMoveOffset)
+        StopCoroutine(cameraMoveOffset);
     offset = locOffset;
     cameraMoveOffset = StartCoroutine(CamMoveOffsetAnim());
 }
 
 void GameCamera::ShakerCamera(float r, float m, float f1, float f2) {
-    if (CameraShaker* shaker = CameraShaker::Instance()) shaker->ShakeOnce(r, m, f1, f2);
+    if (CameraShaker* shaker = CameraShaker::Instance())
+        shaker->ShakeOnce(r, m, f1, f2);
 }
 
 Routine GameCamera::FixedMoveCamAnim(Ref<GameObject> followObj) {
     followObjectCamera = followObj;
     for (;;) {
         // A destroyed target leaves the camera where it is.
-        if (followObjectCamera) transform().SetPosition(followObjectCamera->transform().position());
+        if (followObjectCamera)
+            transform().SetPosition(followObjectCamera->transform().position());
         co_await NextFrame{};
     }
 }
@@ -73,7 +83,8 @@ Routine GameCamera::FixedMoveCamAnim(Ref<GameObject> followObj) {
 Routine GameCamera::FixedRotationCamAnim(Ref<GameObject> followObj) {
     followObjectCamera = followObj;
     for (;;) {
-        if (followObjectCamera) transform().SetRotation(followObjectCamera->transform().rotation());
+        if (followObjectCamera)
+            transform().SetRotation(followObjectCamera->transform().rotation());
         co_await NextFrame{};
     }
 }
@@ -94,7 +105,8 @@ Routine GameCamera::SmoothMoveAnim(Vec3 target, float speed) {
 Routine GameCamera::SmoothRotateAnim(Quat rotation, float speed) {
     const float duration = speed;
     float t = 0;
-    const Quat start = followObjectCamera ? followObjectCamera->transform().rotation() : transform().rotation();
+    const Quat start =
+        followObjectCamera ? followObjectCamera->transform().rotation() : transform().rotation();
     while (t < duration) {
         t += Time::deltaTime();
         const float k = math::Clamp01(t / duration);
@@ -107,23 +119,29 @@ Routine GameCamera::CamMoveOffsetAnim() {
     for (;;) {
         if (followObjectCamera) {
             const Vec3 goal = followObjectCamera->transform().position() + offset;
-            transform().SetPosition(
-                math::SmoothDamp(transform().position(), goal, velocity, smoothSpeed, Time::deltaTime()));
+            transform().SetPosition(math::SmoothDamp(transform().position(), goal, velocity,
+                                                     smoothSpeed, Time::deltaTime()));
         }
         co_await NextFrame{};
     }
 }
 
 void GameCamera::Describe(Fields<GameCamera>& f) {
-    f.Field("smoothSpeed", &GameCamera::smoothSpeed, "Smoothing time in seconds of the offset follow, 0..1.")
+    f.Field("smoothSpeed", &GameCamera::smoothSpeed,
+            "Smoothing time in seconds of the offset follow, 0..1.")
         .State("offset", &GameCamera::offset, "World offset from the followed object.")
         .State("velocity", &GameCamera::velocity, "Velocity state of the offset follow.")
-        .Field("followObjectCamera", &GameCamera::followObjectCamera, "The object the camera follows.")
+        .Field("followObjectCamera", &GameCamera::followObjectCamera,
+               "The object the camera follows.")
         .State("cameraMoveOffset", &GameCamera::cameraMoveOffset, "The offset follow routine.")
-        .State("fixedMoveCamCoroutine", &GameCamera::fixedMoveCamCoroutine, "The position glue routine.")
-        .State("fixedRotationCamCoroutine", &GameCamera::fixedRotationCamCoroutine, "The rotation glue routine.")
-        .State("smoothRotationCoroutine", &GameCamera::smoothRotationCoroutine, "The timed turn routine.")
-        .State("smoothMoveCamCoroutine", &GameCamera::smoothMoveCamCoroutine, "The timed glide routine.");
+        .State("fixedMoveCamCoroutine", &GameCamera::fixedMoveCamCoroutine,
+               "The position glue routine.")
+        .State("fixedRotationCamCoroutine", &GameCamera::fixedRotationCamCoroutine,
+               "The rotation glue routine.")
+        .State("smoothRotationCoroutine", &GameCamera::smoothRotationCoroutine,
+               "The timed turn routine.")
+        .State("smoothMoveCamCoroutine", &GameCamera::smoothMoveCamCoroutine,
+               "The timed glide routine.");
 }
 
 }  // namespace cf

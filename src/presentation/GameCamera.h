@@ -12,7 +12,7 @@ class Fields;
 // The camera director: every camera move is one of its routines, started and stopped by the
 // other parts of the game.
 class GameCamera : public Behaviour {
-public:
+  public:
     static GameCamera* Instance();
 
     float smoothSpeed = 0.125f;
@@ -44,7 +44,7 @@ public:
 
     static void Describe(Fields<GameCamera>& f);
 
-private:
+  private:
     void Restart(RoutineHandle& handle, Routine routine);
 };
 
