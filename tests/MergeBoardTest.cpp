@@ -325,9 +325,19 @@ TEST_F(MergeBoardTest, ALevelPlaysFromTheFightToTheFinish) {
 
     ActionBot& station = *park.countActions[0];
     ParkWalk walk(*this, *game);
+    const size_t labelsBefore = Traced(*game, "hud_label").size();
     ASSERT_TRUE(walk.To(station._triggersAction[0]->transform().position()));
     Run(*game, "frames 150");
     EXPECT_TRUE(station.isPay);
+    // Price 100 at 10 a step: ten steps, each shown on the zone's price label.
+    const std::string priceLabel = station._triggersAction[0]->priceText->gameObject().name;
+    std::vector<std::string> shown;
+    const auto labels = Traced(*game, "hud_label");
+    for (size_t i = labelsBefore; i < labels.size(); ++i)
+        if (labels[i]["object"] == priceLabel)
+            shown.push_back(labels[i]["text"]);
+    EXPECT_EQ(shown, std::vector<std::string>(
+                         {"90$", "80$", "70$", "60$", "50$", "40$", "30$", "20$", "10$", "0$"}));
     EXPECT_EQ(GameData::Instance()->userData.money, money - station.priceActivePlace);
     Run(*game, "frames 120");
     ASSERT_TRUE(station.placeBot) << "the bot zone places a carried bot";

@@ -13,6 +13,7 @@
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "core/MainCore.h"
+#include "core/SettingsMenu.h"
 #include "idle/ActionBot.h"
 #include "idle/Caesar.h"
 #include "idle/IdleSetting.h"
@@ -147,6 +148,7 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
                                   "The player profile, level templates and current level."),
             &r.Register<PimAdsManager>("PimAdsManager", "Advertising placeholder."),
             &r.Register<GameUI>("GameUI", "The head-up display."),
+            &r.Register<SettingsMenu>("SettingsMenu", "The HUD's sound and vibration switches."),
             &r.Register<GameManager>("GameManager",
                                      "Phase flags, phase controllers and the bot catalogue."),
             &r.Register<GameInput>("GameInput", "Pointer routing and the button handlers."),

@@ -17,6 +17,7 @@ class Behaviour : public Component {
     ~Behaviour() override = default;
 
     void SetEnabled(bool value) override;
+    Behaviour* AsBehaviour() override { return this; }
 
     // Lifecycle, called by the scene.
     virtual void Awake() {}

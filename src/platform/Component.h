@@ -8,6 +8,7 @@ namespace cf {
 class GameObject;
 class Transform;
 class ComponentType;
+class Behaviour;
 
 // Anything attached to a scene object. Behaviours add the lifecycle calls.
 class Component : public Object {
@@ -29,6 +30,10 @@ class Component : public Object {
     std::string TypeName() const;
 
     bool destroyRequested() const { return destroyRequested_; }
+
+    // The behaviour this is, if it is one: contacts and the lifecycle ask for every component of
+    // every object each frame, and a cast through the type hierarchy costs too much there.
+    virtual Behaviour* AsBehaviour() { return nullptr; }
 
   protected:
     Component() = default;

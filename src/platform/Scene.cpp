@@ -191,7 +191,7 @@ void Scene::RefreshActive(GameObject& o) {
         for (auto& c : o.components_)
             comps.push_back(c.get());
         for (Component* c : comps) {
-            auto* b = dynamic_cast<Behaviour*>(c);
+            auto* b = c->AsBehaviour();
             if (!b || b->destroyRequested())
                 continue;
             if (should) {
@@ -219,7 +219,7 @@ void Scene::OnBehaviourEnabledChanged(Behaviour& b, bool enabled) {
 }
 
 void Scene::OnComponentAttached(GameObject& o, Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = c.AsBehaviour()) {
         behaviours_.push_back(b);
         if (o.live_ && o.activeInHierarchy_)
             ActivateBehaviour(*b);
@@ -287,7 +287,7 @@ void Scene::DestroyNow(GameObject& root) {
         // Snapshot: handlers may add components.
         std::vector<Behaviour*> behaviours;
         for (auto& c : o->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+            if (auto* b = c->AsBehaviour())
                 behaviours.push_back(b);
         for (Behaviour* b : behaviours) {
             if (b->destroyRequested_)
@@ -314,7 +314,7 @@ void Scene::FlushDestroyed() {
             Component* c = ref.get();
             if (!c || c->destroyRequested_)
                 continue;
-            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+            if (auto* b = c->AsBehaviour()) {
                 DisableBehaviour(*b);
                 if (b->awoken_)
                     b->OnDestroy();

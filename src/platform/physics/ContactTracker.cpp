@@ -92,7 +92,7 @@ void ContactTracker::Deliver(Kind kind, const Ref<Collider>& self, std::uint32_t
     std::vector<Ref<Behaviour>> moreTargets;
     size_t count = 0;
     for (const auto& c : self->gameObject().components()) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = c->AsBehaviour();
         if (!b || c->destroyRequested())
             continue;
         if (count < kInline)
