@@ -6,7 +6,8 @@ namespace cf {
 template <class T>
 class Fields;
 
-// The on-screen joystick: two axes in -1..1, fed by the pointer in a window or by a script.
+// The on-screen joystick: two axes in -1..1, fed in a window by the floating stick and the keys
+// (FloatingStick), or by a script.
 class Joystick : public Component {
   public:
     float Horizontal() const { return horizontal_; }

@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <iterator>
 #include <vector>
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/FloatingStick.h"
 #include "platform/Image.h"
 #include "platform/Math3D.h"
 #include "platform/Text.h"
@@ -178,6 +180,7 @@ struct Renderer::Impl {
     int drawCalls = 0;
     int instances = 0;
     std::string overlay;
+    const FloatingStick* stick = nullptr;
     WorldFrame world;
     std::vector<HudVertex> hud;
 
@@ -328,6 +331,42 @@ struct Renderer::Impl {
         Rect(plane, lo, hi, Vec2(-1), Vec2(-1), c);
     }
 
+    // A ring between two radii (inner 0: a disc), as flat triangles.
+    void Ring(const Plane& plane, Vec2 centre, float inner, float outer, const Vec4& c) {
+        constexpr int kSegments = 48;
+        const Vec2 flat(-1);
+        for (int i = 0; i < kSegments; ++i) {
+            const float a0 = 2 * glm::pi<float>() * static_cast<float>(i) / kSegments;
+            const float a1 = 2 * glm::pi<float>() * static_cast<float>(i + 1) / kSegments;
+            const Vec2 d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
+            const HudVertex o0{plane.At(centre + d0 * outer), flat, c};
+            const HudVertex o1{plane.At(centre + d1 * outer), flat, c};
+            const HudVertex i0{plane.At(centre + d0 * inner), flat, c};
+            const HudVertex i1{plane.At(centre + d1 * inner), flat, c};
+            if (inner > 0)
+                hud.insert(hud.end(), {i0, o0, o1, i0, o1, i1});
+            else
+                hud.insert(hud.end(), {i0, o0, o1});
+        }
+    }
+
+    // The floating stick where it is held, see-through so the park shows beneath it.
+    void Stick(const Plane& pixels) {
+        if (!stick || !stick->held())
+            return;
+        const float r = stick->radius();
+        Ring(pixels, stick->base(), 0, r, Vec4(0.1f, 0.1f, 0.15f, 0.25f));
+        Ring(pixels, stick->base(), r * 0.92f, r, Vec4(1, 1, 1, 0.55f));
+        Ring(pixels, stick->knob(), 0, r * 0.42f, Vec4(1, 1, 1, 0.6f));
+    }
+
+    static Plane PixelPlane(int width, int height) {
+        HudCanvas pixels;
+        pixels.size = Vec2(static_cast<float>(width), static_cast<float>(height));
+        pixels.centre = pixels.size * 0.5f;
+        return Plane::OfCanvas(pixels);
+    }
+
     void ImageRect(const Plane& plane, const HudItem& item) {
         const Image& image = *item.image;
         const Vec4 c = ToVec4(image.color);
@@ -451,17 +490,17 @@ struct Renderer::Impl {
         hud.clear();
         for (const HudCanvas& canvas : CollectHud(engine.scene))
             Items(Plane::OfCanvas(canvas), canvas.items);
+        // In pixels, as the stick measures itself, so it stays round on a stretched canvas.
+        const Plane plane = PixelPlane(width, height);
+        Stick(plane);
         if (!overlay.empty()) {
-            // Pixel units, on a dark backing, in the top-left corner.
-            HudCanvas pixels;
-            pixels.size = Vec2(static_cast<float>(width), static_cast<float>(height));
-            pixels.centre = pixels.size * 0.5f;
-            const Plane plane = Plane::OfCanvas(pixels);
+            // On a dark backing, in the top-left corner.
+            const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
             const float lineHeight = std::max(18.0f, static_cast<float>(height) / 48);
             const auto lines =
                 static_cast<float>(std::count(overlay.begin(), overlay.end(), '\n') + 1);
             const Vec2 size(lineHeight * 14, lineHeight * lines);
-            const Vec2 lo(4, pixels.size.y - 4 - size.y);
+            const Vec2 lo(4, screen.y - 4 - size.y);
             FlatRect(plane, lo, lo + size, Vec4(0, 0, 0, 0.55f));
             Label(plane, overlay, lo + size * 0.5f + Vec2(lineHeight * 0.2f, 0), size, true);
         }
@@ -524,6 +563,10 @@ void Renderer::Draw(Engine& engine, int width, int height) {
 
 void Renderer::SetOverlay(std::string text) {
     impl_->overlay = std::move(text);
+}
+
+void Renderer::SetStick(const FloatingStick* stick) {
+    impl_->stick = stick;
 }
 
 int Renderer::drawCalls() const {

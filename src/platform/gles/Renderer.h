@@ -5,6 +5,7 @@
 namespace cf {
 
 class Engine;
+class FloatingStick;
 
 // Draws one engine's world and HUD with the current OpenGL ES 3.0 context into the bound
 // framebuffer. Made, used and destroyed while that context is current.
@@ -21,6 +22,8 @@ class Renderer {
     void Draw(Engine& engine, int width, int height);
     // Lines drawn over everything in the top-left corner (frame statistics); empty for none.
     void SetOverlay(std::string text);
+    // The floating stick to draw over the HUD while it is held; none draws nothing.
+    void SetStick(const FloatingStick* stick);
 
     // What the last Draw cost: GL draw calls, and the figure parts they drew.
     int drawCalls() const;

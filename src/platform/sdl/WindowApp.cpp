@@ -6,14 +6,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/Button.h"
 #include "platform/Engine.h"
+#include "platform/FloatingStick.h"
 #include "platform/Joystick.h"
-#include "platform/Math3D.h"
-#include "platform/Ref.h"
 #include "platform/gles/HudLayout.h"
 #include "platform/gles/Renderer.h"
 #include "platform/imgui/DebugPanel.h"
@@ -25,7 +26,6 @@ namespace cf {
 namespace {
 
 constexpr double kMaxFrameTime = 0.1;
-constexpr float kJoystickRange = 150;  // canvas units of drag for a full axis
 
 std::string SdlError(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
@@ -163,9 +163,10 @@ struct GameWindow::Impl {
     // Who the current press belongs to: a press on a HUD button goes to the button only.
     enum class Owner { None, Pointer, Button };
     Owner owner = Owner::None;
-    Ref<Joystick> joystick;
-    HudCanvas joystickCanvas;
-    Vec2 joystickStart = Vec2(0);
+    FloatingStick stick;
+    // Arrow keys, then WASD by position (so other layouts steer with the same keys): left,
+    // right, up, down each.
+    std::array<bool, 8> keysDown{};
     bool fingerDown = false;
     SDL_FingerID finger = 0;
 
@@ -200,6 +201,15 @@ struct GameWindow::Impl {
         return Vec2(x * s.x, (1 - y) * s.y);
     }
 
+    // The first joystick on an active canvas whose object is active, or none.
+    static Joystick* HudJoystick(const std::vector<HudCanvas>& canvases) {
+        for (const HudCanvas& c : canvases)
+            for (const HudItem& item : c.items)
+                if (item.joystick)
+                    return item.joystick;
+        return nullptr;
+    }
+
     void Press(const Vec2& at) {
         const auto canvases = CollectHud(engine->scene);
         for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
@@ -208,39 +218,42 @@ struct GameWindow::Impl {
                 return;
             }
         owner = Owner::Pointer;
-        // The joystick takes drags that start in the lower half; the pointer still sees them,
-        // since steering reads the pointer.
-        joystick = nullptr;
-        if (at.y < Screen().y * 0.5f)
-            for (const HudCanvas& c : canvases)
-                for (const HudItem& item : c.items)
-                    if (item.joystick && !joystick) {
-                        joystick = item.joystick;
-                        joystickCanvas = c;
-                        joystickStart = c.ScreenToCanvas(at, Screen());
-                    }
+        // The pointer sees stick drags too, since steering reads the pointer.
+        stick.SetScreen(Screen());
+        stick.Press(at, HudJoystick(canvases));
         engine->input.FeedPress(at);
     }
 
     void Move(const Vec2& at) {
         if (owner != Owner::Pointer)
             return;
-        if (Joystick* j = joystick.get()) {
-            const Vec2 d =
-                (joystickCanvas.ScreenToCanvas(at, Screen()) - joystickStart) / kJoystickRange;
-            j->SetAxes(d.x, d.y);
-        }
+        stick.Move(at);
         engine->input.FeedMove(at);
     }
 
     void Release(const Vec2& at) {
         const Owner was = owner;
         owner = Owner::None;
-        if (Joystick* j = joystick.get())
-            j->ResetInput();
-        joystick = nullptr;
+        stick.Release();
         if (was == Owner::Pointer)
             engine->input.FeedRelease(at);
+    }
+
+    void Key(const SDL_KeyboardEvent& k) {
+        static constexpr std::array<SDL_Scancode, 8> kKeys{
+            SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_A,    SDL_SCANCODE_D,     SDL_SCANCODE_W,  SDL_SCANCODE_S};
+        const auto at = std::find(kKeys.begin(), kKeys.end(), k.keysym.scancode);
+        if (k.repeat || at == kKeys.end())
+            return;
+        keysDown[static_cast<size_t>(at - kKeys.begin())] = k.state == SDL_PRESSED;
+        auto held = [this](size_t i) { return keysDown[i] || keysDown[i + 4]; };
+        stick.SetKeys(StickKeys{held(0), held(1), held(2), held(3)});
+    }
+
+    void ReleaseKeys() {
+        keysDown = {};
+        stick.SetKeys(StickKeys{});
     }
 
     void Window(const SDL_WindowEvent& w) {
@@ -248,6 +261,8 @@ struct GameWindow::Impl {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST: {
                 const bool now = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                if (!now)
+                    ReleaseKeys();  // their key-ups go to whichever window has the focus
                 if (now != focused) {
                     focused = now;
                     engine->SetFocus(now);
@@ -279,6 +294,9 @@ struct GameWindow::Impl {
 
     // False once the window is to close.
     bool Handle(const SDL_Event& e) {
+        // A key let go always counts, even while the panel types: else the key would stay held.
+        if (e.type == SDL_KEYUP)
+            Key(e.key);
         // The panel's own presses and keys are not the game's.
         if (panel && panel->Handle(e) && e.type != SDL_QUIT)
             return true;
@@ -287,6 +305,9 @@ struct GameWindow::Impl {
                 return false;
             case SDL_WINDOWEVENT:
                 Window(e.window);
+                break;
+            case SDL_KEYDOWN:
+                Key(e.key);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
@@ -413,6 +434,7 @@ bool GameWindow::Run(Engine& engine) {
     w.InstallServices();
     if (!w.panelRefused.empty())
         engine.log.Write("debug panel: none: " + w.panelRefused);
+    w.surface.renderer->SetStick(&w.stick);
     engine.render = [&w] {
         Renderer& r = *w.surface.renderer;
         r.SetOverlay(w.options.stats ? w.stats.text : "");
@@ -451,6 +473,8 @@ bool GameWindow::Run(Engine& engine) {
         }
         w.ApplyVsync();
         w.UpdateScreen();
+        w.stick.SetScreen(w.Screen());
+        w.stick.Apply(Impl::HudJoystick(CollectHud(engine.scene)));
         w.swapWait = 0;
         engine.Frame(frameTime);
         const double work = seconds(last + w.swapWait, SDL_GetPerformanceCounter());
@@ -472,6 +496,7 @@ bool GameWindow::Run(Engine& engine) {
             running = false;
     }
     w.RemoveServices();
+    w.surface.renderer->SetStick(nullptr);
     engine.render = nullptr;
     w.engine = nullptr;
     return !w.shotFailed;
