@@ -4,15 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "BenchEngine.h"
 #include "bots/Bot.h"
-#include "content/ComponentCatalog.h"
-#include "content/ContentLoader.h"
 #include "core/GameManager.h"
 #include "merge/GridSetting.h"
 #include "merge/MergeSetting.h"
@@ -26,14 +22,7 @@ constexpr int kFrames = 600;  // ten seconds of battle at 60 frames per second
 
 struct BattleWorld {
     explicit BattleWorld(int perSide) {
-        e.log.SetEcho(false);
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("crowdforge-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dataDir);
-        e.storage.SetDataFolder(dataDir.string());
-        RegisterAllComponents();
-        std::vector<DataError> errors;
-        if (!ContentLoader().LoadAll(CROWDFORGE_DEFAULT_ASSETS, e.templates, errors))
+        if (!bench.loaded)
             return;
         e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
         GameObject* arena = e.scene.Spawn(*e.templates.Find("templates/merge/merge_arena.json"));
@@ -59,10 +48,6 @@ struct BattleWorld {
             e.Frame(1.0 / 60);
         ok = true;
     }
-    ~BattleWorld() {
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
-    }
     // Rows across the arena floor, in front of each grid, under the arena as fighters stand.
     void Spawn(int n, const char* const (&files)[4], GridSetting& grid, float z,
                Transform& parent) {
@@ -85,8 +70,8 @@ struct BattleWorld {
         return n;
     }
 
-    std::filesystem::path dataDir;
-    Engine e;
+    BenchEngine bench;
+    Engine& e = bench.e;
     MergeSetting* board = nullptr;
     double bakeMs = 0;
     bool ok = false;

@@ -2,15 +2,11 @@
 // moving traps and spinning coins, with contacts, recruits' joins, deaths and payments included.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "BenchEngine.h"
 #include "bots/PlayerBot.h"
-#include "content/ComponentCatalog.h"
-#include "content/ContentLoader.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "persistence/GameData.h"
@@ -42,14 +38,7 @@ void Untag(Transform& t) {
 
 struct RunnerWorld {
     RunnerWorld(int crowdSize, bool lethal) {
-        e.log.SetEcho(false);
-        dataDir = std::filesystem::temp_directory_path() /
-                  ("crowdforge-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dataDir);
-        e.storage.SetDataFolder(dataDir.string());
-        RegisterAllComponents();
-        std::vector<DataError> errors;
-        if (!ContentLoader().LoadAll(CROWDFORGE_DEFAULT_ASSETS, e.templates, errors))
+        if (!bench.loaded)
             return;
         // Past the levels whose drag hint pauses the game.
         e.scene.CreateObject("GameData")->AddComponent<GameData>()->userData.level = 3;
@@ -96,10 +85,6 @@ struct RunnerWorld {
         crowd->ActiveMove();
         ok = true;
     }
-    ~RunnerWorld() {
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
-    }
     int Coins() const {
         int n = 0;
         for (const auto& o : e.scene.objects())
@@ -107,8 +92,8 @@ struct RunnerWorld {
         return n;
     }
 
-    std::filesystem::path dataDir;
-    Engine e;
+    BenchEngine bench;
+    Engine& e = bench.e;
     BotsController* crowd = nullptr;
     bool ok = false;
 };

@@ -89,15 +89,10 @@ void MergeSetting::ChoosePlayer() {
 void MergeSetting::UpdatePositionPlayer() {
     if (!selectionBot)
         return;
-    Camera* cam = Camera::main();
-    if (cam && positionUpSelect) {
-        const Ray ray = cam->ScreenPointToRay(Input::mousePosition());
-        positionUpSelect->transform().SetPosition(ray.origin +
-                                                  ray.direction * distancePositionUpSelect);
-    }
     for (GridPoint* cell : Cells(PlayerGridSetting.get()))
         if (cell != currentGridPoint.get())
             cell->SelectColorGridPoint(0);
+    // Places the anchor too; the colours above do not depend on it.
     if (GridPoint* hit = CastPointer()) {
         hit->SelectColorGridPoint(1);
         currentGridPoint = hit;

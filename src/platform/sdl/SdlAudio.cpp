@@ -13,15 +13,15 @@ namespace {
 
 // A WAV file in any format SDL reads, as kRate mono 16-bit samples.
 bool LoadWav(const std::string& path, std::vector<std::int16_t>& out, std::string& why) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &format, &data, &length)) {
         why = SDL_GetError();
         return false;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1,
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1,
                           ClipPlayer::kRate) < 0) {
         why = SDL_GetError();
         SDL_FreeWAV(data);
