@@ -1,6 +1,8 @@
 #include "App.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "AutoplayRun.h"
 #include "Game.h"
 #include "HeadlessScript.h"
 #include "content/ComponentCatalog.h"
@@ -67,6 +70,38 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
     return ok ? 0 : 1;
 }
 
+// scratch: play on a folder of its own that is removed afterwards, so a demonstration leaves a
+// player's profile alone.
+int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bool scratch,
+                        const std::string& noWindow = "") {
+    std::optional<std::filesystem::path> folder;
+    if (scratch && options.dataDir.empty()) {
+        folder = std::filesystem::temp_directory_path() /
+                 ("crowdforge-autoplay-" + std::to_string(::getpid()));
+        options.dataDir = folder->string();
+    }
+    options.echoLog = false;
+    if (!noWindow.empty() || folder)
+        std::cout << "crowdforge: " << (noWindow.empty() ? "" : "no window: " + noWindow + "; ")
+                  << "the autoplay agent plays " << autoplay.levels << " levels headless"
+                  << (folder ? " (data in " + folder->string() + ")" : "") << "\n";
+    const AutoplayResult result = RunAutoplay(options, autoplay, &std::cout);
+    for (const auto& e : result.errors)
+        std::cerr << e << "\n";
+    if (!result.errors.empty())
+        return 2;
+    int won = 0, lost = 0, stuck = 0;
+    for (const auto& r : result.runs)
+        (r.outcome == "won" ? won : r.outcome == "lost" ? lost : stuck) += 1;
+    std::cout << fmt::format("autoplay: {} level runs, {} won, {} lost, {} given up\n",
+                             result.runs.size(), won, lost, stuck);
+    if (folder) {
+        std::error_code ec;
+        std::filesystem::remove_all(*folder, ec);
+    }
+    return 0;
+}
+
 int RunWindowed(GameOptions options, GameWindow& window) {
     Game game(std::move(options));
     if (!game.Boot()) {
@@ -110,6 +145,18 @@ int RunApp(int argc, char** argv) {
     app.add_option("--assets", options.assetsDir, "Assets folder");
     app.add_option("--trace", options.tracePath, "Write the trace (JSON lines) to this file");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the shared random source");
+    bool autoplay = false;
+    AutoplayOptions autoplayOptions;
+    auto* autoplayFlag = app.add_flag("--autoplay", autoplay,
+                                      "Headless: the autoplay agent plays, one line per level run");
+    autoplayFlag->needs(headlessFlag);
+    autoplayFlag->excludes("--script");
+    app.add_option("--levels", autoplayOptions.levels, "With --autoplay: level runs to play")
+        ->check(CLI::Range(1, 1000000))
+        ->needs(autoplayFlag);
+    app.add_flag("--memory", autoplayOptions.reportMemory,
+                 "With --autoplay: add the resident memory to each level's line")
+        ->needs(autoplayFlag);
 
     std::string validateDir;
     auto* validate = app.add_subcommand("validate", "Check a data folder and report every problem");
@@ -125,8 +172,10 @@ int RunApp(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (*seedOpt)
+    if (*seedOpt) {
         options.seed = seed;
+        autoplayOptions.seed = seed;
+    }
 
     if (*validate) {
         RegisterAllComponents();
@@ -153,6 +202,11 @@ int RunApp(int argc, char** argv) {
             return 2;
         }
     }
+    if (autoplay)
+        return RunAutoplayHeadless(std::move(options), autoplayOptions, false);
+    // Without a display and without a script, the agent shows the game being played.
+    if (script.empty() && !headless)
+        return RunAutoplayHeadless(std::move(options), autoplayOptions, true, noWindow);
     return RunHeadless(std::move(options), script, noWindow);
 }
 

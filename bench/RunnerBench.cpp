@@ -109,6 +109,8 @@ void BM_RunnerFrame(benchmark::State& state) {
         w.e.Frame(1.0 / 60);
     state.counters["crowd_left"] = static_cast<double>(w.crowd->mainListBotsCount.size());
     state.counters["coins_taken"] = static_cast<double>(coinsBefore - w.Coins());
+    // Zero would mean the crowd never touched anything, and the figure measures nothing.
+    state.counters["contact_pairs"] = static_cast<double>(w.e.physics.contactCount());
     state.counters["objects"] = static_cast<double>(w.e.scene.objects().size());
 }
 // Arguments: crowd size, and whether the traps kill (1) or only touch (0).

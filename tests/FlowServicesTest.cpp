@@ -113,11 +113,11 @@ struct Jump {
 };
 
 TEST_F(FlowServicesTest, DebugPanelJumpsToTheTemplateTheNumberMapsTo) {
-    // Three templates: level n plays template (n - 1) mod 3, 0 the last; negative numbers follow
+    // Nine templates: level n plays template (n - 1) mod 9, 0 the last; negative numbers follow
     // the same rule with the remainder brought into range.
     const Jump jumps[] = {
-        {"7", 7, 0},   {" 5 ", 5, 1}, {"3", 3, 2},  {"0", 0, 2},
-        {"-1", -1, 1}, {"-2", -2, 0}, {"+4", 4, 0},
+        {"10", 10, 0}, {" 5 ", 5, 4}, {"3", 3, 2},  {"0", 0, 8},
+        {"-1", -1, 7}, {"-2", -2, 6}, {"+4", 4, 3},
     };
     auto g = Boot();
     Run(*g, "frames 2");

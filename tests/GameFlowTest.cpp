@@ -5,7 +5,11 @@
 #include <sstream>
 
 #include "GameHarness.h"
+#include "core/GameCore.h"
+#include "core/GameManager.h"
 #include "core/GameUI.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
 #include "persistence/GameData.h"
 
 namespace cf {
@@ -44,6 +48,20 @@ TEST_F(GameFlowTest, NewProfilePlaysTheSecondTemplateFirstAndWaitsForStart) {
     EXPECT_EQ(GameUI::Instance()->cointText->text(), "0");
     EXPECT_EQ(g->engine().time.targetFrameRate, 60);
     EXPECT_EQ(g->engine().time.vSyncCount, -1);
+}
+
+// The first level a new player meets forgives a crowd that is never steered: a tap ends the
+// drag hint's pause without moving the crowd, and the run still reaches the merge arena.
+TEST_F(GameFlowTest, FirstLevelIsSurvivedWithoutSteering) {
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 0\nframes 40\ntap 540 960\nframes 2000");
+    GameManager* gm = GameManager::Instance();
+    ASSERT_TRUE(gm->MergeSetting);
+    EXPECT_FALSE(GameCore::Instance()->isGameOver);
+    EXPECT_TRUE(gm->isMergePart);
+    EXPECT_GE(gm->MergeSetting->PlayerGridSetting->CountBotsOnGrid.size(), 5u)
+        << "at least the starting crowd's worth of survivors";
+    EXPECT_TRUE(Shown(*g, 3)) << "the fight button";
 }
 
 TEST_F(GameFlowTest, LosingTwiceThenWinningReportsAndCounts) {
@@ -85,10 +103,10 @@ TEST_F(GameFlowTest, SecondGameOverOfALevelIsIgnored) {
 }
 
 TEST_F(GameFlowTest, TemplateIndexWrapsAfterTheLastTemplate) {
-    test::WriteFile(dir / "data/USER_DATA.json", R"({"level":9,"levelNumPrefab":2,"attempt":5})");
+    test::WriteFile(dir / "data/USER_DATA.json", R"({"level":9,"levelNumPrefab":8,"attempt":5})");
     auto g = Boot();
     Run(*g, "frames 2\nbutton 0\nframes 2\ncall GameCore GameOver false\nframes 2");
-    // 2 + 1 = 3 is past the three templates: the next spawn plays index 0.
+    // 8 + 1 = 9 is past the nine templates: the next spawn plays index 0.
     EXPECT_EQ(Profile()["levelNumPrefab"], 0);
     EXPECT_EQ(Profile()["level"], 10);
     EXPECT_EQ(CurrentLevelName(), Template(0));

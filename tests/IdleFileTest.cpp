@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "idle/ActionBot.h"
+#include "idle/Caesar.h"
 #include "idle/IdleSetting.h"
 
 namespace cf::test {
@@ -123,6 +124,39 @@ TEST_F(IdleFileTest, AFileThatDoesNotParseIsMovedAsideAndTheTemplateStands) {
     EXPECT_TRUE(std::filesystem::exists(dir / "idlePart/IDLE_COMPONENT.json.corrupt"));
     EXPECT_EQ(ReadFile(File()), templ);
     EXPECT_FALSE(Logs(*game, "The idle park file could not be read").empty());
+}
+
+// The app killed in the middle of a payment: whatever the disk holds at that moment, the next
+// start finds the money gone exactly where the station shows it paid.
+TEST_F(IdleFileTest, AKillDuringAPaymentLosesNoMoney) {
+    game = Start();
+    GameData& data = *GameData::Instance();
+    data.userData.money = 35;
+    data.SaveUserData();
+    ActionBot& station = *Park().countActions[0];
+    const int price = station.priceActivePlace;
+    ASSERT_EQ(station.currentPrice, price);
+    // Shown as the victory shows it; the avatar stands still in the pay zone.
+    Park().gameObject().SetActive(true);
+    Park().CaeserBot->transform().SetPosition(station._triggersAction[0]->transform().position() +
+                                              Vec3(0, 0.1f, 0));
+    int frames = 0;
+    while (station.currentPrice == price && frames++ < 120)
+        Run(*game, "frames 1");
+    Run(*game, "frames " + std::to_string(static_cast<int>(station.delayTakeMoney * 60) + 1));
+    ASSERT_LT(station.currentPrice, price - station.countTakeMoney) << "two steps at least";
+    ASSERT_GT(data.userData.money, 0) << "still paying";
+    const int paidLive = price - station.currentPrice;
+    // Killed: what is on disk now is all the next start has.
+    const std::string profile = ReadFile(dir / "data/USER_DATA.json");
+    const std::string parkFile = ReadFile(File());
+    game.reset();
+    WriteFile(dir / "data/USER_DATA.json", profile);
+    WriteFile(File(), parkFile);
+    game = Start();
+    const int paid = price - Park().countActions[0]->currentPrice;
+    EXPECT_EQ(paid, paidLive);
+    EXPECT_EQ(GameData::Instance()->userData.money + paid, 35);
 }
 
 }  // namespace

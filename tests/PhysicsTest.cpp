@@ -233,6 +233,92 @@ TEST_F(PhysicsTest, AHandlerMayDestroyTheOtherObjectInTheMiddleOfTheReports) {
     }
 }
 
+// A second recorder, so a handler can add or remove listeners while the reports go out.
+class ContactEcho : public Behaviour {
+  public:
+    void OnTriggerEnter(Collider& other) override { Note("enter", other); }
+    void OnTriggerStay(Collider& other) override { Note("stay", other); }
+
+  private:
+    void Note(const std::string& call, Collider& other) {
+        gCalls.push_back(gameObject().name + " echo " + call + " " + other.gameObject().name);
+    }
+};
+
+TEST_F(PhysicsTest, BehavioursAddedOrDestroyedByAHandlerHearFromTheNextReportOn) {
+    GameObject* zone = &Make("zone", Vec3(0), true)->gameObject();
+    Make("ball", Vec3(0.5f, 0, 0), false, false);
+    ContactEcho* echo = nullptr;
+    gHook = [&](Behaviour&, const std::string& call, Collider&) {
+        if (call == "enter" && !echo)
+            echo = zone->AddComponent<ContactEcho>();
+    };
+    // Added while the enter is delivered: it misses that report, hears the stay after it.
+    EXPECT_EQ(Frame(), (Calls{"zone enter ball", "zone stay ball", "zone echo stay ball"}));
+    gHook = [&](Behaviour&, const std::string& call, Collider&) {
+        if (call == "stay" && echo) {
+            e.scene.Destroy(echo);
+            echo = nullptr;
+        }
+    };
+    // Destroyed from a handler: it hears this step out (destruction lands at the end of the
+    // frame), then nothing more.
+    EXPECT_EQ(Frame(), (Calls{"zone stay ball", "zone echo stay ball"}));
+    gHook = nullptr;
+    EXPECT_EQ(Frame(), (Calls{"zone stay ball"}));
+    zone->AddComponent<ContactEcho>();
+    EXPECT_EQ(Frame(), (Calls{"zone stay ball", "zone echo stay ball"}));
+}
+
+TEST_F(PhysicsTest, AColliderFollowsTheBodyItIsUnderAsTheHierarchyChanges) {
+    Make("zone", Vec3(0), true);
+    GameObject* deaf = e.scene.CreateObject("deaf");
+    auto* body = deaf->AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    body->detectCollisions = false;
+    GameObject* free = e.scene.CreateObject("free");
+    GameObject* part = &Make("part", Vec3(0.5f, 0, 0), false)->gameObject();
+
+    EXPECT_EQ(Frame(),
+              (Calls{"zone enter part", "part enter zone", "zone stay part", "part stay zone"}));
+    // Under an object whose body detects nothing, the collider stops reporting, silently.
+    part->transform().SetParent(&deaf->transform());
+    EXPECT_EQ(Frame(), kNothing);
+    // Out from under it again, the same overlap is a new contact.
+    part->transform().SetParent(&free->transform());
+    EXPECT_EQ(Frame(),
+              (Calls{"zone enter part", "part enter zone", "zone stay part", "part stay zone"}));
+    // A body that stops counting (disabled object) no longer silences what is under it.
+    part->transform().SetParent(&deaf->transform());
+    EXPECT_EQ(Frame(), kNothing);
+    body->SetEnabled(false);
+    EXPECT_EQ(Frame().size(), 4u);
+}
+
+TEST_F(PhysicsTest, AnObjectAHandlerMovesIsMetWhereItNowStandsAtTheNextStep) {
+    Make("zone", Vec3(0), true);
+    GameObject* holder = e.scene.CreateObject("holder");
+    GameObject* ball = &Make<SphereCollider>("ball", Vec3(0.5f, 0, 0), false)->gameObject();
+    ball->transform().SetParent(&holder->transform(), false);
+    Frame();
+    // Moved through its parent from inside a report: the rest of this step's reports still
+    // arrive, and the next step finds it gone.
+    gHook = [&](Behaviour& self, const std::string& call, Collider&) {
+        if (self.gameObject().name == "zone" && call == "stay")
+            holder->transform().localPosition = Vec3(10, 0, 0);
+    };
+    EXPECT_EQ(Frame(), (Calls{"zone stay ball", "ball stay zone"}));
+    gHook = nullptr;
+    EXPECT_EQ(Frame(), (Calls{"zone exit ball", "ball exit zone"}));
+    // Turned back in by rotating the parent about a pivot away from the zone.
+    holder->transform().localPosition = Vec3(-0.5f, 0, 10);
+    holder->transform().localRotation = math::Euler(0, 180, 0);
+    ball->transform().localPosition = Vec3(0, 0, 10);
+    EXPECT_LT(glm::length(ball->transform().position() - Vec3(-0.5f, 0, 0)), 1e-4f);
+    EXPECT_EQ(Frame(),
+              (Calls{"zone enter ball", "ball enter zone", "zone stay ball", "ball stay zone"}));
+}
+
 TEST_F(PhysicsTest, ThreeTriggersTouchingOneColliderInOneStepGiveThreeEntersInCreationOrder) {
     Make<CapsuleCollider>("bot", Vec3(0), false);
     Make("a", Vec3(0.6f, 0, 0), true, false);

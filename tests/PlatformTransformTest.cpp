@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,40 @@ TEST_F(PlatformTransform, WorldPoseComposesParentTranslationRotationAndScale) {
     c.SetEulerAngles(Vec3(0, 450, 0));
     EXPECT_TRUE(SameRotation(c.rotation(), math::Euler(0, 90, 0)));
     EXPECT_TRUE(SameRotation(c.localRotation, math::Identity()));
+}
+
+TEST_F(PlatformTransform, WorldRotationFollowsEveryChangeAboveIt) {
+    Transform& top = Make("top");
+    Transform& mid = Make("mid", &top);
+    Transform& low = Make("low", &mid);
+    Transform& other = Make("other");
+    low.localRotation = math::Euler(0, 0, 30);
+    const Quat first = low.rotation();  // read once, so later reads could reuse it
+    EXPECT_TRUE(SameRotation(first, math::Euler(0, 0, 30)));
+    // Each change is a plain field write or a re-parent; every read must see it.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"grandparent turned", [&] { top.localRotation = math::Euler(0, 90, 0); }},
+        {"parent turned", [&] { mid.localRotation = math::Euler(45, 0, 0); }},
+        {"own rotation", [&] { low.localRotation = math::Euler(0, 0, -60); }},
+        {"moved under another parent", [&] { low.SetParent(&other, false); }},
+        {"new parent turned", [&] { other.localRotation = math::Euler(10, 20, 30); }},
+        {"old parent turned", [&] { mid.localRotation = math::Euler(0, 0, 90); }},
+        {"back under the old one", [&] { low.SetParent(&mid, false); }},
+        {"to the root", [&] { low.SetParent(nullptr, false); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        Quat expected = low.localRotation;
+        for (const Transform* t = low.parent(); t; t = t->parent())
+            expected = t->localRotation * expected;
+        EXPECT_TRUE(SameRotation(low.rotation(), expected));
+        EXPECT_TRUE(Near(low.forward(), expected * Vec3(0, 0, 1)));
+    }
 }
 
 TEST_F(PlatformTransform, SetParentKeepsWorldPoseOrLocalValues) {

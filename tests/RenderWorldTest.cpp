@@ -12,6 +12,7 @@
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
+#include "platform/Image.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
@@ -19,6 +20,7 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "platform/gles/FigurePose.h"
+#include "platform/gles/HudLayout.h"
 #include "platform/gles/WorldScene.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -213,12 +215,12 @@ TEST_F(WorldTest, MovingStatesSwingTheLimbsOverTime) {
 TEST_F(WorldTest, AWeaponSwingsWithTheArmHoldingItAndTheHeadStaysOnTheBody) {
     GameObject* bot = Bot(Vec3(0, 0, 4), "Idle");
     e_.Frame(1.0 / 60);
-    // Per figure the boxes are the torso, then leg and arm on each side, then the weapon.
+    // Per figure the boxes are the torso first and the weapon, its child, last.
     auto parts = [&](float seconds) {
         const WorldFrame f = Collect(bot, seconds);
         const auto boxes = Centres(f, f.opaque, kBox);
-        EXPECT_EQ(boxes.size(), 6u);
-        return std::make_tuple(boxes.at(0), boxes.at(5), Head(f));
+        EXPECT_GE(boxes.size(), 6u);
+        return std::make_tuple(boxes.at(0), boxes.back(), Head(f));
     };
     const auto [torso, weapon, head] = parts(0);
     bot->GetComponent<Animator>()->SetTrigger("Fight");
@@ -351,6 +353,57 @@ TEST_F(WorldTest, HudUnderACanvasIsNotDrawnInTheWorld) {
     label->AddComponent<RectTransform>();
     label->AddComponent<Text>()->SetText("HUD");
     EXPECT_TRUE(Collect().panels.empty());
+}
+
+// ---- the HUD ------------------------------------------------------------------------------------
+
+TEST_F(WorldTest, HudPartsWithoutARectangleFillTheirParentsAndLabelsStayInside) {
+    GameObject* canvas = e_.scene.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>()->sizeDelta = Vec2(1080, 1920);
+    GameObject* bar = e_.scene.CreateObject("Bar", &canvas->transform());
+    bar->transform().localPosition = Vec3(100, 200, 0);
+    bar->AddComponent<RectTransform>()->sizeDelta = Vec2(400, 80);
+    auto add = [&](const char* name, GameObject* parent) {
+        return e_.scene.CreateObject(name, &parent->transform());
+    };
+    add("Back", bar)->AddComponent<Image>();
+    // A group without a rectangle or a picture passes the bar's on to what it holds.
+    GameObject* group = add("Group", bar);
+    group->transform().localPosition = Vec3(30, 0, 0);
+    add("Fill", group)->AddComponent<Image>();
+    add("Label", group)->AddComponent<Text>()->SetText("Level 3");
+    GameObject* big = add("Big", bar);
+    big->AddComponent<RectTransform>()->sizeDelta = Vec2(900, 300);
+    big->AddComponent<Text>()->SetText("9");
+    GameObject* hidden = add("Hidden", bar);
+    hidden->AddComponent<Image>();
+    hidden->SetActive(false);
+
+    const auto hud = CollectHud(e_.scene);
+    ASSERT_EQ(hud.size(), 1u);
+    struct Expected {
+        const char* name;
+        Vec2 centre, size;
+    };
+    const std::vector<Expected> expected{{"Bar", Vec2(100, 200), Vec2(400, 80)},
+                                         {"Back", Vec2(100, 200), Vec2(400, 80)},
+                                         {"Fill", Vec2(100, 200), Vec2(400, 80)},
+                                         {"Label", Vec2(100, 200), Vec2(400, 80)},
+                                         {"Big", Vec2(100, 200), Vec2(400, 80)}};
+    const auto& items = hud.front().items;
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(items[i].object->name, expected[i].name);
+        EXPECT_EQ(items[i].centre, expected[i].centre);
+        EXPECT_EQ(items[i].size, expected[i].size);
+    }
+    EXPECT_NE(items[2].image, nullptr);
+    EXPECT_NE(items[3].text, nullptr);
+    // Drawn and hit alike: a point on the bar is inside the filled parts.
+    EXPECT_TRUE(items[2].Contains(Vec2(290, 230)));
+    EXPECT_FALSE(items[2].Contains(Vec2(310, 200)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
 #include "platform/gles/PngFile.h"
@@ -37,8 +38,9 @@ Rgb At(const RgbaImage& image, int x, int yFromTop) {
     return Rgb{p[0], p[1], p[2]};
 }
 
+// The probe's pure green; the country round the level is a far duller green.
 bool Greenish(const Rgb& c) {
-    return c.g > 60 && c.g > c.r + 40 && c.g > c.b + 40;
+    return c.g > 60 && c.r * 3 < c.g && c.b * 3 < c.g;
 }
 
 // The game's data with a green box planted right of the camera's line of sight, so the shot
@@ -157,6 +159,162 @@ TEST(ShotTest, WindowShowsTheCrowdTheHudTheStatsAndTheDebugPanel) {
     EXPECT_GT(Count(image, 0, 0.95f, 0.3f, 1, White), 10);
     EXPECT_GT(Count(image, 0, 0.95f, 0.3f, 1, Dimmed), 1000);
     EXPECT_EQ(Count(image, 0.7f, 0.95f, 1, 1, White), 0);
+}
+
+// ---- every phase of a level -------------------------------------------------------------------
+
+bool EnemyRed(const Rgb& c) {
+    return c.r > 90 && c.g * 100 < c.r * 50 && c.b * 100 < c.r * 50;
+}
+// The grid's cells: pale tiles on the arena floor.
+bool Pale(const Rgb& c) {
+    return c.r > 170 && c.g > 170 && c.b > 170;
+}
+// The avatar's face.
+bool Skin(const Rgb& c) {
+    return c.r > 180 && c.g > 130 && c.b > 100 && c.r > c.g + 15 && c.g > c.b + 10;
+}
+// Light and see-through over the park: the joystick's ring.
+bool Light(const Rgb& c) {
+    return c.r > 150 && c.g > 150 && c.b > 150;
+}
+
+// The game's data with every enemy at 1 health, so any level's battle is won in a moment and
+// the park follows whatever the levels hold.
+std::string AssetsWithWeakEnemies(const test::TempDir& dir) {
+    const std::string assets = dir / "assets";
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, assets, std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::directory_iterator(assets + "/templates/bots")) {
+        auto bot = nlohmann::ordered_json::parse(test::ReadFile(entry.path().string()));
+        bool enemy = false;
+        for (auto& c : bot["components"])
+            if (c["type"] == "EnemyBot") {
+                c["countHealth"] = 1;
+                enemy = true;
+            }
+        if (enemy)
+            test::WriteFile(entry.path().string(), bot.dump(2));
+    }
+    return assets;
+}
+
+// One run through a level, a picture in each phase. A player's drag ends the runner hint (which
+// holds the game still on the first levels); the track's end is called at once, since the level
+// content decides how long the track is.
+constexpr const char* kPhaseScript = R"(frames 2
+button 0
+frames 45
+press 540 500
+frames 2
+move 545 500
+frames 60
+shot {dir}/runner.png
+release 545 500
+frames 1
+call BotsController EndRunner
+frames 150
+shot {dir}/merge.png
+button 3
+frames 15
+shot {dir}/battle.png
+frames 1200
+joystick 0 0.6
+frames 1
+shot {dir}/idle.png
+)";
+
+class PhaseShotTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!HasXvfbRun())
+            return;
+        dir_ = new test::TempDir;
+        const test::TempDir& dir = *dir_;
+        const std::string assets = AssetsWithWeakEnemies(dir);
+        std::string script = kPhaseScript;
+        for (size_t at; (at = script.find("{dir}")) != std::string::npos;)
+            script.replace(at, 5, dir.str());
+        test::WriteFile(dir / "run.txt", script);
+        const std::string suppressions =
+            (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+        status_ =
+            RunCommand("xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions +
+                           ":print_suppressions=0 " + CROWDFORGE_BINARY + " --headless --script " +
+                           (dir / "run.txt") + " --assets " + assets + " --data-dir " +
+                           (dir / "data") + " --trace " + (dir / "trace") + " --seed 3",
+                       output_);
+        trace_ = test::ReadFile(dir / "trace");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!dir_)
+            GTEST_SKIP() << "xvfb-run is not installed";
+        ASSERT_EQ(status_, 0) << output_;
+        ASSERT_EQ(trace_.find("shot_refused"), std::string::npos) << trace_;
+    }
+
+    static RgbaImage Picture(const std::string& name) {
+        RgbaImage image;
+        EXPECT_TRUE(ReadPng(*dir_ / name, image)) << name;
+        EXPECT_EQ(image.width, 1080);
+        EXPECT_EQ(image.height, 1920);
+        return image;
+    }
+    // The level label at the top middle and the coin label at the top right: white letters
+    // on their dark outline.
+    static void ExpectLabels(const RgbaImage& image, bool level) {
+        if (level) {
+            EXPECT_GT(Count(image, 0.3f, 0.02f, 0.62f, 0.07f, White), 200);
+            EXPECT_GT(Count(image, 0.3f, 0.02f, 0.62f, 0.07f, Dark), 200);
+        }
+        EXPECT_GT(Count(image, 0.74f, 0.02f, 0.97f, 0.07f, White), 100);
+        EXPECT_GT(Count(image, 0.74f, 0.02f, 0.97f, 0.07f, Dark), 100);
+    }
+    static int Everywhere(const RgbaImage& image, bool (*test)(const Rgb&)) {
+        return Count(image, 0, 0.1f, 1, 1, test);
+    }
+
+    static inline test::TempDir* dir_ = nullptr;
+    static inline int status_ = -1;
+    static inline std::string output_, trace_;
+};
+
+TEST_F(PhaseShotTest, TheRunnerShowsTheCrowdUnderTheHud) {
+    const RgbaImage image = Picture("runner.png");
+    ExpectLabels(image, true);
+    EXPECT_GT(Everywhere(image, FighterBlue), image.width * image.height / 100);
+}
+
+TEST_F(PhaseShotTest, TheMergePartShowsTheGridWithTheCrowdOnIt) {
+    const RgbaImage image = Picture("merge.png");
+    ExpectLabels(image, true);
+    EXPECT_GT(Everywhere(image, FighterBlue), image.width * image.height / 200);
+    EXPECT_GT(Everywhere(image, EnemyRed), image.width * image.height / 400);
+    // The cells stand out from the arena floor, the player's and the enemy's alike.
+    EXPECT_GT(Count(image, 0, 0.15f, 1, 0.45f, Pale), image.width * image.height / 200);
+    EXPECT_GT(Count(image, 0, 0.45f, 1, 0.85f, Pale), image.width * image.height / 200);
+}
+
+TEST_F(PhaseShotTest, TheBattleShowsBothSides) {
+    const RgbaImage image = Picture("battle.png");
+    ExpectLabels(image, true);
+    EXPECT_GT(Everywhere(image, FighterBlue), image.width * image.height / 200);
+    EXPECT_GT(Everywhere(image, EnemyRed), image.width * image.height / 400);
+}
+
+TEST_F(PhaseShotTest, TheParkShowsTheAvatarAndTheJoystick) {
+    ASSERT_NE(trace_.find(R"("object":"Joystick","active":true)"), std::string::npos)
+        << "the battle was won and the park handed over";
+    const RgbaImage image = Picture("idle.png");
+    ExpectLabels(image, false);  // the level bar is gone in the park
+    EXPECT_GT(Everywhere(image, Skin), 1000);
+    // The joystick where the HUD puts it (canvas (0, -500), 320 across): its ring, with the
+    // knob pushed up by the script's axes, and nothing of it elsewhere at that height.
+    EXPECT_GT(Count(image, 0.35f, 0.68f, 0.65f, 0.85f, Light), 3000);
 }
 
 }  // namespace

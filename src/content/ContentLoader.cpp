@@ -10,6 +10,7 @@
 #include <set>
 
 #include "content/ComponentCatalog.h"
+#include "content/ContentRules.h"
 #include "content/ErrorSink.h"
 #include "content/JsonFileReader.h"
 #include "content/ObjectParser.h"
@@ -130,14 +131,18 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
 
     // A tree that misses a part could only report follow-on problems.
     TreeValidator validator(expanded, unloadable, sink);
+    ContentRules rules(expanded, sink);
     for (const auto& [path, r] : expanded)
-        if (r)
+        if (r) {
             validator.Check(path, {r}, false);
+            rules.Check(path, {r}, false);
+        }
     if (sceneComplete) {
         std::vector<const ExpandedObject*> roots;
         for (const auto& r : scene)
             roots.push_back(&r);
         validator.Check(kSceneFile, roots, true);
+        rules.Check(kSceneFile, roots, true);
     }
 
     if (!sink.empty()) {

@@ -64,11 +64,16 @@ void GameUI::AddCoins(int count) {
     RefreshCoins(data->userData.money);
 }
 
+bool GameUI::HasCoins() const {
+    const GameData* data = GameData::Instance();
+    return data && data->userData.money > 0;
+}
+
 bool GameUI::RemoveCoins(int count) {
     GameData* data = GameData::Instance();
     if (!data)
         return true;
-    if (data->userData.money <= 0) {
+    if (!HasCoins()) {
         data->userData.money = 0;
         data->SaveUserData();
         RefreshCoins(0);

@@ -37,7 +37,10 @@ class GameUI : public Behaviour {
     void ActiveLvlBar(bool value);
     void ChangeLvlNum(int num);
     void AddCoins(int count);
+    // Answers true when there was no money to take (none at all, or a debt).
     bool RemoveCoins(int count);
+    // RemoveCoins would take something.
+    bool HasCoins() const;
     // The cells are the two (or more) grid cells whose bots can be merged.
     void ActiveAnimationMergeTutorial(const std::vector<Ref<GameObject>>& bots);
     void StopAnimationMergeTutorial();

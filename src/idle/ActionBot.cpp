@@ -149,27 +149,36 @@ void ActionBot::StopTrigger(TypeTrigger typeTrigger) {
 Routine ActionBot::CheckPay() {
     for (;;) {
         GameUI* ui = GameUI::Instance();
-        // RemoveCoins answers true when there was no money to take.
-        if (!ui || ui->RemoveCoins(countTakeMoney)) {
+        if (!ui || !ui->HasCoins()) {
+            // The HUD takes nothing then, and shows the count it has.
+            if (ui)
+                ui->RemoveCoins(countTakeMoney);
             StopCoinFx();
             co_await NextFrame{};
             continue;
         }
-        if (currentCaesar)
-            currentCaesar->ActiveCoinFx();
         currentPrice -= countTakeMoney;
         FillTrigger(TypeTrigger::PayZone, currentPrice, priceActivePlace);
         SetPriceText();
-        if (currentPrice > 0) {
+        const bool paid = currentPrice <= 0;
+        if (paid) {
+            HapticManager::HapticLight();
+            ActivateTrigger(Index(TypeTrigger::PayZone), false);
+            ActivateTrigger(Index(TypeTrigger::StayNewBot), true);
+            ActivateTrigger(Index(TypeTrigger::MergeBot), false);
+            isPay = true;
+            ChangeMaterials(UnlockMaterials);
+        }
+        // The step is on disk before the money leaves the profile: an app killed between the
+        // two writes keeps a step not paid for, never money spent on nothing.
+        SavePark();
+        ui->RemoveCoins(countTakeMoney);
+        if (currentCaesar)
+            currentCaesar->ActiveCoinFx();
+        if (!paid) {
             co_await WaitSeconds{delayTakeMoney};
             continue;
         }
-        HapticManager::HapticLight();
-        ActivateTrigger(Index(TypeTrigger::PayZone), false);
-        ActivateTrigger(Index(TypeTrigger::StayNewBot), true);
-        ActivateTrigger(Index(TypeTrigger::MergeBot), false);
-        isPay = true;
-        ChangeMaterials(UnlockMaterials);
         StopTrigger(TypeTrigger::PayZone);
         co_return;
     }
@@ -215,6 +224,8 @@ Routine ActionBot::CheckStayBot() {
         ActivateTrigger(Index(TypeTrigger::MergeBot), true);
     ResetValueTrigger();
     FillTrigger(TypeTrigger::StayNewBot, maxValueDelay, maxValueDelay);
+    // With the bot, the first-pile flag and the full bar.
+    SavePark();
     StopTrigger(TypeTrigger::StayNewBot);
 }
 
@@ -243,6 +254,7 @@ Routine ActionBot::CheckMergeBot() {
         isSleepBot = false;
         if (WaitBarBotUi)
             WaitBarBotUi->ResetBar();
+        SavePark();
     }
     ActivateTrigger(Index(TypeTrigger::PayZone), false);
     ActivateTrigger(Index(TypeTrigger::StayNewBot), false);
@@ -274,11 +286,20 @@ Routine ActionBot::CheckCoin() {
         MoveSpectatorsToSpawnPositions();
         ActivateTrigger(Index(TypeTrigger::StayNewBot), true);
         ActivateTrigger(Index(TypeTrigger::MergeBot), false);
+        SavePark();
         co_return;
     }
+    // The bar counted the pile.
+    if (WaitBarBotUi)
+        SavePark();
     for (const auto& s : std::vector<Ref<Spectator>>(countSpectators))
         if (s)
             s->StartMove();
+}
+
+void ActionBot::SavePark() {
+    if (IdleSetting* park = Park())
+        park->SaveComponent();
 }
 
 void ActionBot::SpawnCoins() {

@@ -101,6 +101,8 @@ class ActionBot : public Behaviour {
     bool CheckIsLastBotNumLvl() const;
     void StayBotAction();
     void StopCoinFx();
+    // Writes the park file; called once a change of the saved state is complete.
+    void SavePark();
 
     // Counts StopTrigger calls, so a zone routine that is done before its start returns does
     // not leave its handle set.

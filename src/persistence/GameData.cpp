@@ -31,15 +31,16 @@ void GameData::LoadUserData() {
     if (!loaded)
         return;
     const UserData& d = *loaded;
-    // Copied one by one in this order, each followed by a save.
+    // Every value is copied before the one save: a save after each copy would put a file with
+    // the new player's money and level on disk until the last copy, and an app killed then
+    // would keep it.
     for (int UserData::*field : {&UserData::countShowTutorMerge, &UserData::countShowTutorRunner,
                                  &UserData::money, &UserData::levelNumPrefab, &UserData::level,
-                                 &UserData::zone, &UserData::bestScore, &UserData::attempt}) {
+                                 &UserData::zone, &UserData::bestScore, &UserData::attempt})
         userData.*field = d.*field;
-        SaveUserData();
-    }
-    Sound(d.sound);
-    Vibration(d.vibration);
+    userData.sound = d.sound;
+    userData.vibration = d.vibration;
+    SaveUserData();
 }
 
 void GameData::OnApplicationPause(bool pause) {

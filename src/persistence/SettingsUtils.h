@@ -32,8 +32,9 @@ class SettingsUtils {
         return true;
     }
 
-    // Nothing when the file does not exist. A file that does not parse is moved aside as
-    // <file>.corrupt first, so the player's data can still be recovered, and gives nothing.
+    // Nothing when the file does not exist. A file that cannot be read or does not parse is
+    // moved aside as <file>.corrupt first, so the player's data can still be recovered, and
+    // gives nothing.
     template <class T>
     static std::optional<T> Load(const std::string& dataKey) {
         return LoadFile<T>(FilePath(dataKey));
@@ -47,7 +48,9 @@ class SettingsUtils {
         std::string error;
         auto text = storage.ReadText(path, &error);
         if (!text) {
-            Engine::Current().log.Write("Could not read " + path + ": " + error);
+            // Kept aside all the same: the save that follows would replace what we could not
+            // read.
+            storage.MoveAside(path, error);
             return std::nullopt;
         }
         auto record = JsonRecord::FromJson<T>(*text, &error);

@@ -1,5 +1,6 @@
 #include "platform/GameObject.h"
 
+#include "platform/Behaviour.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/RectTransform.h"
@@ -28,6 +29,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     if (!raw->type_)
         raw->type_ = ComponentRegistry::Global().Find(std::type_index(typeid(*raw)));
     components_.push_back(std::move(component));
+    if (Behaviour* b = raw->AsBehaviour())
+        behaviours_.push_back(b);
     scene_.OnComponentAttached(*this, *raw);
     return raw;
 }

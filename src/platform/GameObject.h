@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace cf {
 
 class Scene;
+class Rigidbody;
 
 // A scene object: name, tag, layer, active flag, transform and components.
 class GameObject : public Object {
@@ -74,12 +76,16 @@ class GameObject : public Object {
     }
     Component* Attach(std::unique_ptr<Component> component);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The behaviours among the components, in the same order: contacts reach them for every
+    // report without touching the other components.
+    const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
 
     // Called by Transform after a re-parent, to refresh the active state under the new parent.
     void OnParentChanged();
 
   private:
     friend class Scene;
+    friend class PhysicsWorld;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !activeInHierarchy_)
@@ -93,10 +99,15 @@ class GameObject : public Object {
     Scene& scene_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Behaviour*> behaviours_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool live_ = false;  // false while a spawn is still assembling the object
     bool destroyRequested_ = false;
+    // Written by the physics each step: the live body on this object, valid while the stamp
+    // is that step's.
+    std::uint64_t physicsStamp_ = 0;
+    Rigidbody* physicsBody_ = nullptr;
 };
 
 }  // namespace cf

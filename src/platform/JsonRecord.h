@@ -1,6 +1,7 @@
 #pragma once
 // Records to and from JSON: a record lists its public fields in declaration order, base record
 // first, with a member template `void Fields(V& v)` that calls v("name", member) for each.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -27,7 +28,10 @@ class JsonRecord {
         nlohmann::ordered_json j = nlohmann::ordered_json::object();
         Writer w{j};
         record.Fields(w);
-        return pretty ? j.dump(4) : j.dump();
+        // Bytes that are not UTF-8 in a string field would make dump throw in the middle of a
+        // save; they are written as U+FFFD instead.
+        constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
+        return pretty ? j.dump(4, ' ', false, replace) : j.dump(-1, ' ', false, replace);
     }
 
     // Keys matched by name in any order; unknown keys ignored; a missing key keeps the record's
@@ -119,7 +123,9 @@ class JsonRecord {
                 // get<M> would wrap a number that does not fit the field.
                 ok = it->is_number_integer() && FitsInteger<M>(*it);
             } else if constexpr (std::is_floating_point_v<M>) {
-                ok = it->is_number();
+                // A double beyond the field's range does not convert to it.
+                ok = it->is_number() && std::fabs(it->template get<double>()) <=
+                                            static_cast<double>(std::numeric_limits<M>::max());
             }
             if (ok) {
                 try {

@@ -1,5 +1,9 @@
 #include "platform/Preferences.h"
 
+#include <climits>
+#include <cstdint>
+
+#include "platform/Log.h"
 #include "platform/Storage.h"
 
 namespace cf {
@@ -15,9 +19,13 @@ void Preferences::EnsureLoaded() {
     const std::string path = FilePath();
     if (!storage_.Exists(path))
         return;
-    auto text = storage_.ReadText(path);
-    if (!text)
+    std::string error;
+    auto text = storage_.ReadText(path, &error);
+    if (!text) {
+        // Kept aside: the next save would otherwise replace values we could not see.
+        storage_.MoveAside(path, error);
         return;
+    }
     try {
         auto j = nlohmann::ordered_json::parse(*text);
         if (!j.is_object())
@@ -50,7 +58,14 @@ std::string Preferences::GetString(const std::string& key, const std::string& fa
 int Preferences::GetInt(const std::string& key, int fallback) {
     EnsureLoaded();
     auto it = values_.find(key);
-    return (it != values_.end() && it->is_number_integer()) ? it->get<int>() : fallback;
+    if (it == values_.end() || !it->is_number_integer())
+        return fallback;
+    // A number the file holds beyond int would wrap; it was not written by us.
+    if (it->is_number_unsigned())
+        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX) ? it->get<int>()
+                                                                               : fallback;
+    const std::int64_t n = it->get<std::int64_t>();
+    return n >= INT_MIN && n <= INT_MAX ? static_cast<int>(n) : fallback;
 }
 
 bool Preferences::HasKey(const std::string& key) {
@@ -60,9 +75,16 @@ bool Preferences::HasKey(const std::string& key) {
 
 bool Preferences::Save() {
     EnsureLoaded();
-    if (!storage_.CreateFolder(storage_.dataFolder()))
+    std::string error;
+    if (!storage_.CreateFolder(storage_.dataFolder(), &error) ||
+        !storage_.WriteText(
+            FilePath(),
+            values_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+            &error)) {
+        storage_.log().Write("Could not save the preferences: " + error);
         return false;
-    return storage_.WriteText(FilePath(), values_.dump());
+    }
+    return true;
 }
 
 }  // namespace cf

@@ -346,6 +346,8 @@ void Scene::Compact() {
     for (auto& o : objects_) {
         if (o->destroyRequested_)
             continue;
+        // The behaviour list first, while the components it points at are still there.
+        std::erase_if(o->behaviours_, [](const Behaviour* b) { return b->destroyRequested(); });
         auto& cs = o->components_;
         cs.erase(std::remove_if(
                      cs.begin(), cs.end(),

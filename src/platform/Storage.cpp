@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -52,52 +51,79 @@ bool Storage::CreateFolder(const std::string& path, std::string* error) {
 }
 
 std::optional<std::string> Storage::ReadText(const std::string& path, std::string* error) const {
+    auto fail = [&](const std::string& what) -> std::optional<std::string> {
+        if (error)
+            *error = what;
+        return std::nullopt;
+    };
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return fail("cannot read " + path + ": it is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot open " + path;
-        return std::nullopt;
+    if (!in)
+        return fail("cannot open " + path + ": " + std::strerror(errno));
+    std::string text;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto n = static_cast<size_t>(in.gcount());
+        if (text.size() + n > kMaxReadBytes)
+            return fail("cannot read " + path + ": larger than " +
+                        std::to_string(kMaxReadBytes >> 20) + " MiB");
+        text.append(chunk, n);
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        if (error)
-            *error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return ss.str();
+    if (in.bad())
+        return fail("cannot read " + path);
+    return text;
+}
+
+Storage::FileCalls Storage::SystemFileCalls() {
+    FileCalls c;
+    c.create = [](const char* p) {
+        return ::open(p, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    };
+    c.write = [](int fd, const void* data, size_t size) {
+        return static_cast<long>(::write(fd, data, size));
+    };
+    c.flush = [](int fd) { return ::fsync(fd); };
+    c.close = [](int fd) { return ::close(fd); };
+    c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    return c;
 }
 
 bool Storage::WriteText(const std::string& path, const std::string& text, std::string* error) {
     const std::string tmp = path + ".tmp";
-    auto fail = [&](const std::string& what) {
+    // errno as the failing call left it: closing and unlinking afterwards may change it.
+    auto fail = [&](const char* what, int err) {
         if (error)
-            *error = what + " " + path + ": " + std::strerror(errno);
+            *error = std::string(what) + " " + path + ": " + std::strerror(err);
         ::unlink(tmp.c_str());
         return false;
     };
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = calls_.create(tmp.c_str());
     if (fd < 0)
-        return fail("cannot create");
+        return fail("cannot create", errno);
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return fail("cannot write");
+        const long n = calls_.write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing would be retried for ever; a full disk does that.
+            const int err = n < 0 ? errno : ENOSPC;
+            calls_.close(fd);
+            return fail("cannot write", err);
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        return fail("cannot flush");
+    if (calls_.flush(fd) != 0) {
+        const int err = errno;
+        calls_.close(fd);
+        return fail("cannot flush", err);
     }
-    if (::close(fd) != 0)
-        return fail("cannot close");
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        return fail("cannot replace");
+    if (calls_.close(fd) != 0)
+        return fail("cannot close", errno);
+    if (calls_.rename(tmp.c_str(), path.c_str()) != 0)
+        return fail("cannot replace", errno);
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
 }

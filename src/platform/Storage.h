@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,9 +10,24 @@ class Log;
 class Trace;
 
 // The persistent data folder and whole-text files in it. Every write replaces its file
-// atomically: a temporary file beside it, flushed, then renamed over the old one.
+// atomically: a temporary file beside it, flushed, then renamed over the old one. A write that
+// fails anywhere removes the temporary and leaves the old file as it was.
 class Storage {
   public:
+    // The system calls a write goes through. Tests replace them to fail the way a full disk or
+    // a read-only folder does; each returns what its POSIX call returns and sets errno.
+    struct FileCalls {
+        std::function<int(const char* path)> create;  // open for writing, truncated
+        std::function<long(int fd, const void* data, std::size_t size)> write;
+        std::function<int(int fd)> flush;
+        std::function<int(int fd)> close;
+        std::function<int(const char* from, const char* to)> rename;
+    };
+    static FileCalls SystemFileCalls();
+
+    // Larger files are no data of ours; reading one whole would only exhaust memory.
+    static constexpr std::size_t kMaxReadBytes = 16u << 20;
+
     Storage(Log& log, Trace& trace) : log_(log), trace_(trace) {}
 
     // $XDG_DATA_HOME/crowdforge, else $HOME/.local/share/crowdforge, else ./crowdforge-data.
@@ -23,18 +40,26 @@ class Storage {
     bool Exists(const std::string& path) const;
     bool FolderExists(const std::string& path) const;
     bool CreateFolder(const std::string& path, std::string* error = nullptr);
+    // Nothing, and why in *error, for a file that cannot be opened or read or is larger than
+    // kMaxReadBytes.
     std::optional<std::string> ReadText(const std::string& path,
                                         std::string* error = nullptr) const;
+    // False, with "<what failed> <path>: <reason>" in *error, when the text is not wholly on
+    // disk; nothing is logged here, the caller says what was not saved.
     bool WriteText(const std::string& path, const std::string& text, std::string* error = nullptr);
     // Appends one line to an event log; logs are not player data, so no atomic replace.
     bool AppendLine(const std::string& path, const std::string& line);
     // Moves an unreadable file aside as <path>.corrupt so nothing overwrites it, and says so.
     bool MoveAside(const std::string& path, const std::string& reason);
 
+    void SetFileCalls(FileCalls calls) { calls_ = std::move(calls); }
+    Log& log() { return log_; }
+
   private:
     Log& log_;
     Trace& trace_;
     std::string dataFolder_;
+    FileCalls calls_ = SystemFileCalls();
 };
 
 }  // namespace cf

@@ -1,6 +1,7 @@
 #include "platform/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/GameObject.h"
@@ -86,8 +87,25 @@ void Transform::SetPosition(const Vec3& world) {
     localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
 
+namespace {
+// Bit for bit, so the kept value is exactly the one the product would give again.
+bool Same(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+}
+}  // namespace
+
 Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation) : localRotation;
+    if (!parent_)
+        return localRotation;
+    const Quat fromParent = parent_->rotation();
+    if (!rotationCached_ || !Same(fromParent, cachedFromParent_) ||
+        !Same(localRotation, cachedFromLocal_)) {
+        cachedFromParent_ = fromParent;
+        cachedFromLocal_ = localRotation;
+        cachedRotation_ = glm::normalize(fromParent * localRotation);
+        rotationCached_ = true;
+    }
+    return cachedRotation_;
 }
 
 void Transform::SetRotation(const Quat& world) {

@@ -56,6 +56,13 @@ class Transform {
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // The world rotation is asked for all the time (physics reads every collider each step) and
+    // costs a product and a normalisation per ancestor. It is kept with the two values it was
+    // made from, so a change to either, however it was written, makes it again.
+    mutable Quat cachedRotation_ = Quat(1, 0, 0, 0);
+    mutable Quat cachedFromParent_ = Quat(1, 0, 0, 0);
+    mutable Quat cachedFromLocal_ = Quat(1, 0, 0, 0);
+    mutable bool rotationCached_ = false;
 };
 
 }  // namespace cf

@@ -19,23 +19,37 @@ Vec2 RectSize(const GameObject& o, const RectTransform& r) {
     return Vec2(r.sizeDelta.x * std::fabs(s.x), r.sizeDelta.y * std::fabs(s.y));
 }
 
-void CollectItems(GameObject& o, HudCanvas& canvas) {
+// An item is laid out in the rectangle of its nearest ancestor with one (the canvas's at the
+// top). An image or label without a rectangle of its own fills that one, and a label never
+// outgrows it.
+// Each item is laid out in the rectangle of its nearest ancestor that has one (at the top, the
+// canvas's): an image or label without a rectangle of its own fills it, and a label never
+// outgrows it.
+void CollectItems(GameObject& o, HudCanvas& canvas, Vec2 parentCentre, Vec2 parentSize) {
     if (!o.activeInHierarchy() || o.destroyRequested())
         return;
-    if (auto* r = o.GetComponent<RectTransform>()) {
-        HudItem item;
-        item.object = &o;
+    auto usable = [](auto* c) { return c && c->enabled() ? c : nullptr; };
+    HudItem item;
+    item.object = &o;
+    item.centre = parentCentre;
+    item.size = parentSize;
+    item.image = usable(o.GetComponent<Image>());
+    item.text = usable(o.GetComponent<Text>());
+    const auto* rect = o.GetComponent<RectTransform>();
+    if (rect) {
         item.centre = Vec2(o.transform().position());
-        item.size = RectSize(o, *r);
-        auto usable = [](auto* c) { return c && c->enabled() ? c : nullptr; };
-        item.image = usable(o.GetComponent<Image>());
-        item.text = usable(o.GetComponent<Text>());
+        item.size = RectSize(o, *rect);
         item.button = usable(o.GetComponent<Button>());
         item.joystick = usable(o.GetComponent<Joystick>());
-        canvas.items.push_back(item);
+    }
+    if (rect || item.image || item.text) {
+        HudItem drawn = item;
+        if (drawn.text && parentSize.x > 0 && parentSize.y > 0)
+            drawn.size = glm::min(drawn.size, parentSize);
+        canvas.items.push_back(drawn);
     }
     for (Transform* c : o.transform().children())
-        CollectItems(c->gameObject(), canvas);
+        CollectItems(c->gameObject(), canvas, item.centre, item.size);
 }
 
 void FindCanvases(GameObject& o, std::vector<HudCanvas>& out) {
@@ -47,7 +61,7 @@ void FindCanvases(GameObject& o, std::vector<HudCanvas>& out) {
         if (auto* r = o.GetComponent<RectTransform>())
             canvas.size = RectSize(o, *r);
         for (Transform* child : o.transform().children())
-            CollectItems(child->gameObject(), canvas);
+            CollectItems(child->gameObject(), canvas, canvas.centre, canvas.size);
         out.push_back(std::move(canvas));
         return;
     }

@@ -120,6 +120,18 @@ MeshData BuildMesh(MeshId id) {
             return CylinderMesh(12);
         case kPlane:
             return FlatMesh(Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0));
+        case kDisc: {
+            MeshData m;
+            constexpr int kSlices = 16;
+            m.vertices.push_back({Vec3(0), Vec3(0, 1, 0)});
+            for (int i = 0; i <= kSlices; ++i) {
+                const float th = 2 * kPi * static_cast<float>(i) / kSlices;
+                m.vertices.push_back({Vec3(std::cos(th), 0, std::sin(th)) * 0.5f, Vec3(0, 1, 0)});
+            }
+            for (std::uint32_t i = 1; i <= kSlices; ++i)
+                m.indices.insert(m.indices.end(), {0, i, i + 1});
+            return m;
+        }
         case kQuad:
         case kMeshCount:
             break;
@@ -142,6 +154,15 @@ MeshShape ShapeOfMesh(const std::string& name, MeshId fallback) {
         {"bow", {kBox, Vec3(0), Vec3(0.06f, 0.9f, 0.1f)}},
         {"mjolnir", {kBox, Vec3(0, 0, 0.3f), Vec3(0.3f, 0.22f, 0.3f)}},
         {"spike_ball", {kSphere, Vec3(0), Vec3(1)}},
+        {"arrow", {kBox, Vec3(0), Vec3(0.06f, 0.06f, 0.8f)}},
+        {"saw_base", {kBox, Vec3(0, 0.15f, 0), Vec3(0.5f, 0.3f, 1.2f)}},
+        {"saw_blade", {kBox, Vec3(0), Vec3(1.5f, 1.5f, 0.1f)}},
+        {"post", {kCylinder, Vec3(0), Vec3(0.3f, 0.5f, 0.3f)}},
+        {"spinner_blades", {kBox, Vec3(0), Vec3(2, 0.25f, 0.25f)}},
+        {"spike_block", {kBox, Vec3(0, 0.5f, 0), Vec3(1)}},
+        {"hammer_arm", {kBox, Vec3(0), Vec3(0.2f, 4, 0.2f)}},
+        {"hammer_head", {kBox, Vec3(0), Vec3(1.2f)}},
+        {"hammer_frame", {kBox, Vec3(0, 5.2f, 0), Vec3(3.6f, 0.3f, 0.3f)}},
     };
     if (const auto it = named.find(name); it != named.end())
         return it->second;
@@ -154,7 +175,8 @@ Vec4 MaterialColor(const std::string& name, const Color& tint) {
         {"BotHelmet", Vec3(0.7f, 0.72f, 0.78f)}, {"BotMetal", Vec3(0.82f, 0.84f, 0.88f)},
         {"Brick", Vec3(0.74f, 0.38f, 0.27f)},    {"Steel", Vec3(0.58f, 0.61f, 0.67f)},
         {"Road", Vec3(0.38f, 0.39f, 0.44f)},     {"Blade", Vec3(0.85f, 0.86f, 0.9f)},
-        {"Wood", Vec3(0.56f, 0.39f, 0.22f)},
+        {"Wood", Vec3(0.56f, 0.39f, 0.22f)},     {"BotDead", Vec3(1)},
+        {"Finish", Vec3(0.3f, 1, 0.45f)},        {"CellGlow", Vec3(1)},
     };
     const auto it = base.find(name);
     const Vec3 b = it == base.end() ? Vec3(1) : it->second;

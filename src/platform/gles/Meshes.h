@@ -9,7 +9,8 @@ namespace cf {
 
 // The unit meshes every figure is drawn from. Sizes: box 1, sphere diameter 1, capsule and
 // cylinder diameter 1 and height 2 along y, plane 1 x 1 facing +y, quad 1 x 1 facing -z.
-enum MeshId { kBox, kSphere, kCapsule, kCylinder, kPlane, kQuad, kMeshCount };
+// The disc (diameter 1, facing +y) is the soft shadow under a figure.
+enum MeshId { kBox, kSphere, kCapsule, kCylinder, kPlane, kQuad, kDisc, kMeshCount };
 
 struct MeshVertex {
     Vec3 position;

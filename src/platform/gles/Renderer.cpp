@@ -10,14 +10,17 @@
 #include <cstdint>
 #include <fstream>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/FloatingStick.h"
 #include "platform/Image.h"
+#include "platform/Joystick.h"
 #include "platform/Math3D.h"
 #include "platform/Text.h"
 #include "platform/gles/HudLayout.h"
@@ -165,6 +168,35 @@ Vec4 ToVec4(const Color& c) {
     return Vec4(c.r, c.g, c.b, c.a);
 }
 
+// Stand-ins for the HUD's sprite pictures until there are real ones: a base colour the image's
+// colour tints, a caption some pictures carry, and whether the picture is a round badge.
+struct SpriteLook {
+    Vec3 base = Vec3(1);
+    const char* caption = nullptr;
+    bool round = false;
+};
+
+SpriteLook LookOfSprite(const std::string& sprite) {
+    static const std::map<std::string, SpriteLook> looks{
+        {"level_bar", {Vec3(0.13f, 0.17f, 0.32f)}},
+        {"coin_panel", {Vec3(0.13f, 0.17f, 0.32f)}},
+        {"button_start", {Vec3(0.2f, 0.75f, 0.3f), "PLAY"}},
+        {"button_restart", {Vec3(0.95f, 0.55f, 0.15f), "RETRY"}},
+        {"button_next", {Vec3(0.2f, 0.75f, 0.3f), "NEXT"}},
+        {"button_fight", {Vec3(0.9f, 0.22f, 0.2f), "FIGHT!"}},
+        {"button_small", {Vec3(0.2f, 0.24f, 0.38f)}},
+        {"button_debug", {Vec3(0.3f, 0.32f, 0.4f)}},
+        {"debug_panel", {Vec3(0.1f, 0.1f, 0.14f)}},
+        {"hint_drag", {Vec3(0.1f, 0.1f, 0.14f), "DRAG TO STEER"}},
+        {"hand", {Vec3(1, 0.9f, 0.8f), nullptr, true}},
+        {"icon_fight", {Vec3(0.95f, 0.45f, 0.15f), nullptr, true}},
+        {"icon_shoot", {Vec3(0.25f, 0.7f, 0.95f), nullptr, true}},
+        {"bar_back", {Vec3(1)}},
+    };
+    const auto it = looks.find(sprite);
+    return it == looks.end() ? SpriteLook{} : it->second;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -287,6 +319,13 @@ struct Renderer::Impl {
         const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
         CollectWorld(engine.scene, *camera, aspect, static_cast<float>(engine.time.clock), world);
         instances = static_cast<int>(world.instances.size());
+        // Open country to the horizon, a little below every floor, so nothing floats in the sky.
+        const Vec3 eye = camera->transform().position();
+        world.opaque.push_back(DrawBatch{kPlane, static_cast<int>(world.instances.size()), 1});
+        world.instances.push_back(DrawInstance{
+            glm::translate(Mat4(1), Vec3(eye.x, -0.6f, eye.z)) *
+                glm::scale(Mat4(1), Vec3(4 * camera->farClipPlane, 1, 4 * camera->farClipPlane)),
+            Vec4(0.42f, 0.6f, 0.36f, 1)});
         const Mat4 viewProjection = world.projection * world.view;
         glUseProgram(worldProgram);
         glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -369,16 +408,46 @@ struct Renderer::Impl {
 
     void ImageRect(const Plane& plane, const HudItem& item) {
         const Image& image = *item.image;
-        const Vec4 c = ToVec4(image.color);
+        const SpriteLook look = LookOfSprite(image.sprite);
+        const Vec4 c(look.base * Vec3(ToVec4(image.color)), image.color.a);
         const Vec2 lo = item.centre - item.size * 0.5f, hi = item.centre + item.size * 0.5f;
-        // Sprites come later; a darker border keeps flat rectangles apart from each other.
-        const float border = math::Clamp(std::min(item.size.x, item.size.y) * 0.06f, 2, 8);
-        FlatRect(plane, lo, hi, Vec4(Vec3(c) * 0.55f, c.w));
-        const Vec2 innerLo = lo + Vec2(border), innerHi = hi - Vec2(border);
         const float fill = math::Clamp01(image.fillAmount);
-        if (fill <= 0 || innerHi.x <= innerLo.x || innerHi.y <= innerLo.y)
+        if (look.round) {
+            const float r = std::min(item.size.x, item.size.y) * 0.5f;
+            Ring(plane, item.centre, 0, r, Vec4(Vec3(c) * 0.55f, c.w));
+            Ring(plane, item.centre, 0, r * 0.82f, c);
+        } else {
+            // A darker border keeps flat rectangles apart from each other.
+            const float border = math::Clamp(std::min(item.size.x, item.size.y) * 0.06f, 2, 8);
+            FlatRect(plane, lo, hi, Vec4(Vec3(c) * 0.55f, c.w));
+            const Vec2 innerLo = lo + Vec2(border), innerHi = hi - Vec2(border);
+            if (fill > 0 && innerHi.x > innerLo.x && innerHi.y > innerLo.y) {
+                const float right = innerLo.x + (innerHi.x - innerLo.x) * fill;
+                FlatRect(plane, innerLo, Vec2(right, innerHi.y), c);
+                // A lighter top half: the picture reads as a raised button or panel.
+                const float mid = (innerLo.y + innerHi.y) * 0.5f;
+                FlatRect(plane, Vec2(innerLo.x, mid), Vec2(right, innerHi.y),
+                         Vec4(1, 1, 1, 0.12f * c.w));
+            }
+        }
+        if (look.caption)
+            Label(plane, look.caption, item.centre, item.size * Vec2(0.85f, 0.6f));
+    }
+
+    // The idle joystick at rest where the HUD puts it, its knob pushed by the axes it holds;
+    // the window's floating stick takes its place while a finger holds it.
+    void RestingStick(const HudCanvas& canvas, const HudItem& item, const Plane& pixels,
+                      const Vec2& screen) {
+        if (!item.joystick || (stick && stick->held()))
             return;
-        FlatRect(plane, innerLo, Vec2(innerLo.x + (innerHi.x - innerLo.x) * fill, innerHi.y), c);
+        const Vec2 centre = (canvas.CanvasToNdc(item.centre) + Vec2(1)) * 0.5f * screen;
+        const float r = FloatingStick::kRadius * std::min(screen.x, screen.y);
+        Vec2 axes(item.joystick->Horizontal(), item.joystick->Vertical());
+        if (glm::length(axes) > 1)
+            axes = glm::normalize(axes);
+        Ring(pixels, centre, 0, r, Vec4(0.1f, 0.1f, 0.15f, 0.3f));
+        Ring(pixels, centre, r * 0.9f, r, Vec4(1, 1, 1, 0.7f));
+        Ring(pixels, centre + axes * r * 0.6f, 0, r * 0.42f, Vec4(1, 1, 1, 0.75f));
     }
 
     // Printable ASCII is baked; any other character shows as '?'.
@@ -488,14 +557,17 @@ struct Renderer::Impl {
 
     void DrawHud(Engine& engine, int width, int height) {
         hud.clear();
-        for (const HudCanvas& canvas : CollectHud(engine.scene))
-            Items(Plane::OfCanvas(canvas), canvas.items);
         // In pixels, as the stick measures itself, so it stays round on a stretched canvas.
         const Plane plane = PixelPlane(width, height);
+        const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
+        for (const HudCanvas& canvas : CollectHud(engine.scene)) {
+            Items(Plane::OfCanvas(canvas), canvas.items);
+            for (const HudItem& item : canvas.items)
+                RestingStick(canvas, item, plane, screen);
+        }
         Stick(plane);
         if (!overlay.empty()) {
             // On a dark backing, in the top-left corner.
-            const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
             const float lineHeight = std::max(18.0f, static_cast<float>(height) / 48);
             const auto lines =
                 static_cast<float>(std::count(overlay.begin(), overlay.end(), '\n') + 1);

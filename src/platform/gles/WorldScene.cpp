@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 
@@ -61,6 +63,38 @@ constexpr float kHeldX = 0.2f;
 
 Vec3 Shoulder(int side) {
     return Vec3(side == 0 ? -kShoulderX : kShoulderX, kShoulderY, 0);
+}
+
+// What a body mesh's name tells about its figure: its kind and its merge level (a trailing
+// "_N"), shown by size and by the colour of its belt and pads, so levels tell apart at a glance.
+struct FigureLook {
+    float size = 1;
+    bool shooter = false, thor = false, caesar = false, plain = false;
+    Vec4 accent = Vec4(0);  // alpha 0: none
+};
+
+FigureLook LookOfBody(const std::string& mesh) {
+    FigureLook look;
+    int level = 0;
+    if (const size_t us = mesh.rfind('_'); us != std::string::npos && us + 1 < mesh.size() &&
+                                           std::isdigit(static_cast<unsigned char>(mesh[us + 1])))
+        level = std::atoi(mesh.c_str() + us + 1);
+    static const std::array<Vec4, 5> accents{
+        Vec4(0.95f, 0.95f, 0.95f, 1), Vec4(0.3f, 0.9f, 0.35f, 1), Vec4(0.2f, 0.85f, 0.95f, 1),
+        Vec4(0.75f, 0.35f, 1.0f, 1), Vec4(1.0f, 0.8f, 0.15f, 1)};
+    look.accent = accents[static_cast<size_t>(std::clamp(level, 0, 4))];
+    look.size = 1 + 0.05f * static_cast<float>(std::clamp(level, 0, 4));
+    look.shooter = mesh.rfind("shooter", 0) == 0;
+    look.thor = mesh.rfind("thor", 0) == 0;
+    look.caesar = mesh.rfind("caesar", 0) == 0;
+    look.plain = mesh.rfind("spectator", 0) == 0;
+    if (look.thor) {
+        look.size = 1.2f;
+        look.accent = accents[4];
+    }
+    if (look.caesar || look.plain)
+        look.accent = Vec4(0);
+    return look;
 }
 
 struct Pending {
@@ -154,7 +188,7 @@ class Collector {
             pose = &own;
             frame = frame.Then(own.offset, own.tilt);
         }
-        const bool figure = Visible(frame.s) && Draw(o, frame, pose);
+        const bool figure = Visible(frame.s) && Draw(o, frame, pose, parent);
 
         if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled())
             underCanvas = true;
@@ -212,8 +246,9 @@ class Collector {
         Add(shape.mesh, f.Then(shape.offset, Quat(1, 0, 0, 0), shape.scale), color, 0, false);
     }
 
-    // Returns whether a figure was drawn, whose hand-held children then follow its arms.
-    bool Draw(const GameObject& o, const Frame& f, const FigurePose* pose) {
+    // Returns whether a figure was drawn, whose hand-held children then follow its arms. A
+    // figure grown by its level grows its frame, so its head and weapon grow with it.
+    bool Draw(const GameObject& o, Frame& f, const FigurePose* pose, const Frame& parent) {
         bool figure = false;
         if (auto* r = o.GetComponent<MeshRenderer>(); r && r->enabled()) {
             const Material* m = r->material();
@@ -224,7 +259,12 @@ class Collector {
             if (r->mesh.empty() || IsUnitMeshName(r->mesh)) {
                 Shape(ShapeOfMesh(r->mesh, kCapsule), f, color);
             } else {
-                Figure(f, pose ? *pose : FigurePose{}, color);
+                const FigureLook look = LookOfBody(r->mesh);
+                // Grown about the feet, one unit below the hips.
+                f = f.Then(Vec3(0, -1, 0))
+                        .Then(Vec3(0, 1, 0) * look.size, Quat(1, 0, 0, 0), Vec3(look.size));
+                Figure(f, pose ? *pose : FigurePose{}, color, look);
+                Shadow(f, parent);
                 figure = true;
             }
         }
@@ -236,7 +276,15 @@ class Collector {
         return figure;
     }
 
-    void Figure(const Frame& f, const FigurePose& pose, const Vec4& color) {
+    // A soft dark disc on the ground under a figure, which stays down when the figure jumps.
+    void Shadow(const Frame& f, const Frame& parent) {
+        const float ground = std::min(f.p.y, parent.p.y) + 0.02f;
+        const float width = 1.1f * std::fabs(f.s.x);
+        Add(kDisc, Frame{Vec3(f.p.x, ground, f.p.z), Quat(1, 0, 0, 0), Vec3(width, 1, width)},
+            Vec4(0, 0, 0, 0.28f), kShadowOrder, true);
+    }
+
+    void Figure(const Frame& f, const FigurePose& pose, const Vec4& color, const FigureLook& look) {
         Add(kBox, f.Then(Vec3(0, 0.2f, 0), Quat(1, 0, 0, 0), Vec3(0.62f, 0.78f, 0.4f)), color, 0,
             false);
         const Vec4 legs(Vec3(color) * 0.65f, color.w);
@@ -253,6 +301,29 @@ class Collector {
                           Vec3(0.17f, kArmLength, 0.17f)),
                 color, 0, false);
         }
+        // Belt, and pads on a fighter's shoulders or a quiver on a shooter's back, in the
+        // level's colour; a dead figure's colour dims them too.
+        if (look.accent.w > 0) {
+            const float dim = std::max({color.x, color.y, color.z}) < 0.45f ? 0.4f : 1.0f;
+            const Vec4 accent(Vec3(look.accent) * dim, color.w);
+            Add(kBox, f.Then(Vec3(0, -0.1f, 0), Quat(1, 0, 0, 0), Vec3(0.66f, 0.12f, 0.44f)),
+                accent, 0, false);
+            if (look.shooter) {
+                Add(kBox,
+                    f.Then(Vec3(0.12f, 0.3f, -0.27f), glm::angleAxis(0.5f, Vec3(0, 0, 1)),
+                           Vec3(0.16f, 0.7f, 0.14f)),
+                    accent, 0, false);
+            } else {
+                for (const float x : {-kShoulderX, kShoulderX})
+                    Add(kBox,
+                        f.Then(Vec3(x, kShoulderY + 0.05f, 0), Quat(1, 0, 0, 0),
+                               Vec3(0.26f, 0.12f, 0.3f)),
+                        accent, 0, false);
+            }
+        }
+        if (look.thor || look.caesar)  // a red cape down the back
+            Add(kBox, f.Then(Vec3(0, 0.05f, -0.24f), Quat(1, 0, 0, 0), Vec3(0.6f, 0.95f, 0.05f)),
+                Vec4(0.8f, 0.12f, 0.12f, color.w), 0, false);
     }
 
     void Particles(const std::string& name, const ParticleSystem& ps, const Frame& f) {
@@ -343,6 +414,7 @@ class Collector {
     }
 
     static constexpr int kParticleOrder = 1 << 30;
+    static constexpr int kShadowOrder = -(1 << 30);
     float now_;
     WorldFrame& out_;
     Quat cameraRotation_;

@@ -29,6 +29,9 @@ constexpr float kMaxRayLength = 1e6f;
 // Half the side of the cube contacts are sorted in; volumes beyond still meet, less quickly.
 constexpr float kWorldExtent = 1e4f;
 
+// Shared by every world, so an object never carries a stamp another world could mistake.
+std::uint64_t g_statusStamp = 0;
+
 btVector3 ToBt(const Vec3& v) {
     return {v.x, v.y, v.z};
 }
@@ -227,7 +230,7 @@ struct PhysicsWorld::Impl {
     Registry<BodyEntry> bodies;
     std::unique_ptr<Bullet> bullet;
     ContactTracker tracker;
-    std::vector<std::pair<const GameObject*, Rigidbody*>> bodyOf;  // sorted by object
+    std::vector<ContactTracker::Overlap> overlaps;  // reused from step to step
     // Destroyed colliders whose objects are still in the contact space: sweep and prune takes
     // one out in time proportional to the whole space, so a level's worth leaves at once.
     std::vector<std::unique_ptr<ColliderEntry>> departed;
@@ -289,30 +292,36 @@ struct PhysicsWorld::Impl {
         b.placed = false;
     }
 
-    // Which colliders take part this step, and the live body each belongs to.
+    // Which colliders take part this step, and the live body each belongs to. Each object with
+    // a live body is stamped with it (the older of two on one object counts), so a collider
+    // finds its body by walking up its ancestors without a search.
     void RefreshStatus() {
-        bodyOf.clear();
-        for (auto& [serial, b] : bodies.All())
-            if (b->rb->isActiveAndEnabled())
-                bodyOf.emplace_back(&b->rb->gameObject(), b->rb);
-        // Stable: of two bodies on one object, the older counts.
-        std::stable_sort(bodyOf.begin(), bodyOf.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        auto bodyAt = [&](const GameObject* o) -> Rigidbody* {
-            auto it =
-                std::lower_bound(bodyOf.begin(), bodyOf.end(), o,
-                                 [](const auto& x, const GameObject* k) { return x.first < k; });
-            return it != bodyOf.end() && it->first == o ? it->second : nullptr;
-        };
+        const std::uint64_t stamp = ++g_statusStamp;
+        bool anyBody = false;
+        for (auto& [serial, b] : bodies.All()) {
+            if (!b->rb->isActiveAndEnabled())
+                continue;
+            GameObject& o = b->rb->gameObject();
+            if (o.physicsStamp_ != stamp) {
+                o.physicsStamp_ = stamp;
+                o.physicsBody_ = b->rb;
+            }
+            anyBody = true;
+        }
         for (auto& [serial, e] : colliders.All()) {
             Collider& c = *e->collider;
             e->body = nullptr;
             e->reporting = false;
             if (!c.isActiveAndEnabled() || c.Shape().kind == ColliderShape::Kind::None)
                 continue;
-            if (!bodyOf.empty())
-                for (const Transform* t = &c.transform(); t && !e->body; t = t->parent())
-                    e->body = bodyAt(&t->gameObject());
+            if (anyBody)
+                for (const Transform* t = &c.transform(); t; t = t->parent()) {
+                    const GameObject& o = t->gameObject();
+                    if (o.physicsStamp_ == stamp) {
+                        e->body = o.physicsBody_;
+                        break;
+                    }
+                }
             e->reporting = !e->body || e->body->detectCollisions;
         }
     }
@@ -547,12 +556,12 @@ struct PhysicsWorld::Impl {
         }
     };
 
-    std::vector<ContactTracker::Overlap> FindOverlaps() {
+    void FindOverlaps(std::vector<ContactTracker::Overlap>& out) {
         Bullet& b = B();
         // Only the broadphase runs in the contact world; the pairs it keeps are tested here.
         b.contacts().computeOverlappingPairs();
         btBroadphasePairArray& pairs = b.contacts().getPairCache()->getOverlappingPairArray();
-        std::vector<ContactTracker::Overlap> out;
+        out.clear();
         for (int i = 0; i < pairs.size(); ++i) {
             const auto* oa =
                 static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
@@ -566,7 +575,6 @@ struct PhysicsWorld::Impl {
             if (ea->contact.volume.Overlaps(eb->contact.volume))
                 out.push_back({ea->collider, eb->collider});
         }
-        return out;
     }
 };
 
@@ -634,8 +642,8 @@ void PhysicsWorld::Step(float frameTime) {
     }
     // Contacts are found where everything stands after the step.
     w.SyncContacts();
-    std::vector<ContactTracker::Overlap> overlaps = w.FindOverlaps();
-    w.tracker.Update(std::move(overlaps), [&w](const Collider& c) {
+    w.FindOverlaps(w.overlaps);
+    w.tracker.Update(w.overlaps, [&w](const Collider& c) {
         const Impl::ColliderEntry* e = w.colliders.Get(c.serial_);
         return e && e->reporting;
     });

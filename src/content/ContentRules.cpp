@@ -1,0 +1,436 @@
+#include "content/ContentRules.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/ComponentType.h"
+
+namespace cf {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const Json& Value(const ComponentData& c, const std::string& name) {
+    static const Json none;
+    if (const FieldValue* v = c.Find(name))
+        return v->value;
+    if (const FieldInfo* f = c.type->Field(name))
+        return f->defaultValue;
+    return none;
+}
+
+// Where to point at a field: where it was written, else the entry that brought the component.
+SourceLoc Loc(const ComponentData& c, const std::string& name) {
+    const FieldValue* v = c.Find(name);
+    return v ? v->loc : c.loc.Key(name);
+}
+
+bool Is(const ComponentData& c, const char* typeName) {
+    const ComponentType* t = ComponentRegistry::Global().Find(typeName);
+    return t && c.type && c.type->IsA(*t);
+}
+
+const ComponentData* Find(const ExpandedObject& o, const char* typeName) {
+    for (const auto& c : o.components)
+        if (Is(c, typeName))
+            return &c;
+    return nullptr;
+}
+
+bool IsSet(const Json& v) {
+    return !(v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty()) ||
+             (v.is_array() && v.empty()));
+}
+
+std::string Str(const Json& v) {
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+int Int(const Json& v) {
+    return v.is_number_integer() ? v.get<int>() : 0;
+}
+
+bool Bool(const Json& v) {
+    return v.is_boolean() && v.get<bool>();
+}
+
+size_t Count(const Json& v) {
+    return v.is_array() ? v.size() : 0;
+}
+
+// typeBot as data may write it: by name or by number.
+std::string BotKind(const Json& v) {
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_number_integer())
+        return v.get<int>() == 1 ? "Shoot" : "Fight";
+    return "Fight";
+}
+
+// Some call list (an onEnd or onClick) of the tree asks the crowd controller to end the track.
+bool CallsEndRunner(const Json& v) {
+    if (v.is_object())
+        return Str(v.value("method", Json())) == "EndRunner" &&
+               Str(v.value("component", Json())) == "BotsController";
+    if (v.is_array())
+        for (const auto& e : v)
+            if (CallsEndRunner(e))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void ContentRules::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+                         bool sceneRoots) {
+    Tree t;
+    t.file = file;
+    for (const ExpandedObject* r : roots)
+        Index(t, *r, sceneRoots ? r->name : "");
+    std::function<void(const ExpandedObject&)> visit = [&](const ExpandedObject& o) {
+        CheckObject(t, o);
+        for (const auto& child : o.children)
+            visit(child);
+    };
+    for (const ExpandedObject* r : roots)
+        visit(*r);
+}
+
+void ContentRules::Index(Tree& t, const ExpandedObject& o, const std::string& path) {
+    t.byPath.emplace(path, &o);
+    if (!o.id.empty())
+        t.byId.emplace(o.id, &o);
+    for (const auto& child : o.children)
+        Index(t, child, path.empty() ? child.name : path + "/" + child.name);
+}
+
+// As Scene resolves; nullptr for a reference that does not resolve (TreeValidator reports it).
+const ExpandedObject* ContentRules::Resolve(const Tree& t, const ComponentData& c,
+                                            const std::string& ref) const {
+    if (ref.empty())
+        return nullptr;
+    if (ref[0] == '#') {
+        auto it = t.byId.find(ref.substr(1));
+        return it == t.byId.end() ? nullptr : it->second;
+    }
+    const std::string full = ref == "." ? c.scope : (c.scope.empty() ? ref : c.scope + "/" + ref);
+    if (t.byPath.count(full) != 1)
+        return nullptr;
+    return t.byPath.find(full)->second;
+}
+
+const ExpandedObject* ContentRules::TemplateRoot(const Json& path) const {
+    auto it = templates_.find(Str(path));
+    return it == templates_.end() ? nullptr : it->second;
+}
+
+void ContentRules::CheckObject(const Tree& t, const ExpandedObject& o) {
+    for (const auto& c : o.components) {
+        if (!c.type)
+            continue;
+        if (Is(c, "Bot"))
+            CheckBot(t, o, c);
+        else if (Is(c, "Trap"))
+            CheckTrap(c);
+        else if (Is(c, "GridSetting"))
+            CheckGrid(c);
+        else if (Is(c, "GridPoint"))
+            CheckGridPoint(c);
+        else if (Is(c, "BotsController"))
+            CheckCrowd(t, c);
+        else if (Is(c, "GameUI"))
+            CheckHud(c);
+        else if (Is(c, "AudioManager"))
+            CheckAudio(c);
+        else if (Is(c, "GameManager"))
+            CheckCatalogue(c);
+        else if (Is(c, "GameData"))
+            CheckLevelList(c);
+        else if (Is(c, "MergeSetting")) {
+            CheckChain(c, "charactersFighterLvlUp", "Fight", true);
+            CheckChain(c, "charactersShooterLvlUp", "Shoot", true);
+        }
+    }
+}
+
+void ContentRules::CheckBot(const Tree& t, const ExpandedObject& o, const ComponentData& c) {
+    if (const ComponentData* anim = Find(o, "Animator")) {
+        if (!IsSet(Value(*anim, "controller")))
+            errors_.Add(Loc(*anim, "controller"),
+                        "a bot's Animator needs a controller: every bot plays Run, Fight and "
+                        "Death");
+    } else {
+        errors_.Add(c.loc, "a bot needs an Animator on its own object");
+    }
+    if (!Find(o, "NavMeshAgent"))
+        errors_.Add(c.loc, "a bot needs a NavMeshAgent on its own object: battles walk it");
+    const Json& parts = Value(c, "partBody");
+    if (Count(parts) > 0 && parts[0].is_string()) {
+        const std::string ref = parts[0].get<std::string>();
+        const ExpandedObject* first = Resolve(t, c, ref);
+        if (first && !Find(*first, "SkinnedMeshRenderer"))
+            errors_.Add(Loc(c, "partBody").Index(0),
+                        "body part \"" + ref +
+                            "\" needs a SkinnedMeshRenderer: the first part wears the bot's skin");
+    }
+}
+
+void ContentRules::CheckTrap(const ComponentData& c) {
+    if (Bool(Value(c, "isMove")) && Count(Value(c, "points")) == 0)
+        errors_.Add(c.Find("points") ? Loc(c, "points") : Loc(c, "isMove"),
+                    "a patrolling trap (isMove) needs at least one of its points");
+    if (Bool(Value(c, "isWallCrash")) && !IsSet(Value(c, "wallCrashPrefab")))
+        errors_.Add(c.Find("wallCrashPrefab") ? Loc(c, "wallCrashPrefab") : Loc(c, "isWallCrash"),
+                    "a breakable wall (isWallCrash) needs a wallCrashPrefab to shatter into");
+}
+
+void ContentRules::CheckGrid(const ComponentData& c) {
+    const int gx = Int(Value(c, "gridX"));
+    const int gz = Int(Value(c, "gridZ"));
+    if (gx < 1)
+        errors_.Add(Loc(c, "gridX"), "a grid needs at least one cell along X");
+    if (gz < 1)
+        errors_.Add(Loc(c, "gridZ"), "a grid needs at least one cell along Z");
+    const size_t n = Count(Value(c, "EnemyBotsPrefabsSpawn"));
+    if (n == 0)
+        return;
+    if (Bool(Value(c, "isPlayerGrid"))) {
+        errors_.Add(Loc(c, "EnemyBotsPrefabsSpawn"),
+                    "only the enemy grid spawns enemies: the player grid never reads this list");
+        return;
+    }
+    if (gx < 1 || gz < 1)
+        return;
+    const long long cells = static_cast<long long>(gx) * gz;
+    if (static_cast<long long>(n) >= cells)
+        errors_.Add(Loc(c, "EnemyBotsPrefabsSpawn"),
+                    fmt::format("{} enemies cannot stand on a {} x {} grid: it spawns none at all "
+                                "unless a cell stays free, so it takes at most {}",
+                                n, gx, gz, cells - 1));
+}
+
+void ContentRules::CheckGridPoint(const ComponentData& c) {
+    if (Count(Value(c, "colorSprite")) < 2)
+        errors_.Add(Loc(c, "colorSprite"),
+                    "a cell needs two colours at least: 0 normal, 1 drop target");
+}
+
+void ContentRules::CheckCrowd(const Tree& t, const ComponentData& c) {
+    const Json& crowd = Value(c, "mainListBotsCount");
+    for (size_t i = 0; i < Count(crowd); ++i) {
+        const ExpandedObject* bot = Resolve(t, c, Str(crowd[i]));
+        if (bot && !Find(*bot, "PlayerBot"))
+            errors_.Add(Loc(c, "mainListBotsCount").Index(i),
+                        "crowd member \"" + Str(crowd[i]) +
+                            "\" needs a PlayerBot: the crowd's survivors fight for the player");
+    }
+}
+
+void ContentRules::CheckHud(const ComponentData& c) {
+    struct List {
+        const char* field;
+        size_t size;
+        const char* what;
+    };
+    for (const List& l : {List{"Buttons", 4, "4 buttons: 0 start, 1 restart, 2 next, 3 fight"},
+                          List{"Tutorials", 2, "2 hints: 0 runner drag hint, 1 merge hint"}}) {
+        const Json& v = Value(c, l.field);
+        if (Count(v) < l.size) {
+            errors_.Add(Loc(c, l.field), fmt::format("needs {}; it has {}", l.what, Count(v)));
+            continue;
+        }
+        for (size_t i = 0; i < l.size; ++i)
+            if (!IsSet(v[i]))
+                errors_.Add(Loc(c, l.field).Index(i),
+                            fmt::format("entry {} is not set; the HUD needs {}", i, l.what));
+    }
+}
+
+void ContentRules::CheckAudio(const ComponentData& c) {
+    if (Count(Value(c, "fireworks")) == 0)
+        errors_.Add(Loc(c, "fireworks"), "needs at least one firework clip to pick from");
+}
+
+void ContentRules::CheckChain(const ComponentData& c, const std::string& field,
+                              const std::string& kind, bool playerBots) {
+    const Json& chain = Value(c, field);
+    const SourceLoc at = Loc(c, field);
+    if (Count(chain) == 0) {
+        errors_.Add(at, "the merge chain is empty: no " + kind + " bot could ever be promoted");
+        return;
+    }
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const std::string path = Str(chain[i]);
+        const ExpandedObject* root = TemplateRoot(chain[i]);
+        const ComponentData* bot = root ? Find(*root, "Bot") : nullptr;
+        if (!bot)
+            continue;  // a missing file or component is reported already
+        const int level = Int(Value(*bot, "mergeLevel"));
+        if (level != static_cast<int>(i))
+            errors_.Add(at.Index(i),
+                        fmt::format("entry {} of the chain must have merge level {}, but \"{}\" "
+                                    "has merge level {}",
+                                    i, i, path, level));
+        const std::string type = BotKind(Value(*bot, "typeBot"));
+        if (type != kind)
+            errors_.Add(at.Index(i), fmt::format("\"{}\" is a {} bot in the chain of {} bots", path,
+                                                 type, kind));
+        if (playerBots && !Find(*root, "PlayerBot"))
+            errors_.Add(at.Index(i), "template \"" + path +
+                                         "\" needs a PlayerBot on its root: merged bots fight on "
+                                         "the player's side");
+    }
+}
+
+void ContentRules::CheckCatalogue(const ComponentData& c) {
+    CheckChain(c, "charactersFighterLvlUp", "Fight", false);
+    CheckChain(c, "charactersShooterLvlUp", "Shoot", false);
+
+    const Json& all = Value(c, "AllBots");
+    const SourceLoc allAt = Loc(c, "AllBots");
+    std::map<std::string, size_t> byName;
+    bool complete = true;
+    for (size_t i = 0; i < Count(all); ++i) {
+        const ExpandedObject* root = TemplateRoot(all[i]);
+        const ComponentData* bot = root ? Find(*root, "Bot") : nullptr;
+        if (!bot) {
+            complete = false;
+            continue;
+        }
+        const std::string name = Str(Value(*bot, "NameBot"));
+        if (name.empty()) {
+            errors_.Add(allAt.Index(i), "\"" + Str(all[i]) +
+                                            "\" has no NameBot: the catalogue spawns bots by name");
+            continue;
+        }
+        auto [it, added] = byName.emplace(name, i);
+        if (!added)
+            errors_.Add(allAt.Index(i),
+                        fmt::format("NameBot \"{}\" is also the name of entry {}: only the first "
+                                    "of the two can ever be spawned",
+                                    name, it->second));
+    }
+    if (!complete)
+        return;  // a name may live in the entry that failed to load
+    for (const char* field : {"charactersFighterLvlUp", "charactersShooterLvlUp"}) {
+        const Json& chain = Value(c, field);
+        for (size_t i = 0; i < Count(chain); ++i) {
+            const ExpandedObject* root = TemplateRoot(chain[i]);
+            const ComponentData* bot = root ? Find(*root, "Bot") : nullptr;
+            if (!bot)
+                continue;
+            const std::string name = Str(Value(*bot, "NameBot"));
+            if (!byName.count(name))
+                errors_.Add(Loc(c, field).Index(i),
+                            "NameBot \"" + name + "\" of \"" + Str(chain[i]) +
+                                "\" names no AllBots entry: promotion spawns the next level by "
+                                "name from AllBots");
+        }
+    }
+}
+
+void ContentRules::CheckLevelList(const ComponentData& c) {
+    const Json& levels = Value(c, "levelsPrefab");
+    if (Count(levels) == 0) {
+        errors_.Add(Loc(c, "levelsPrefab"), "lists no level: there would be nothing to play");
+        return;
+    }
+    struct Park {
+        std::string level;
+        SourceLoc at;
+        std::vector<std::string> stations;  // typeAction of each, in record order
+    };
+    std::vector<Park> parks;
+    for (const auto& entry : levels) {
+        const ExpandedObject* root = TemplateRoot(entry);
+        if (!root)
+            continue;
+        CheckLevel(Str(entry), *root);
+        Tree t;
+        t.file = Str(entry);
+        Index(t, *root, "");
+        for (const auto& [path, o] : t.byPath) {
+            const ComponentData* idle = Find(*o, "IdleSetting");
+            if (!idle)
+                continue;
+            Park park{Str(entry), Loc(*idle, "countActions"), {}};
+            for (const auto& ref : Value(*idle, "countActions")) {
+                const ExpandedObject* station = Resolve(t, *idle, Str(ref));
+                const ComponentData* action = station ? Find(*station, "ActionBot") : nullptr;
+                park.stations.push_back(action ? Str(Value(*action, "typeAction")) : "");
+            }
+            parks.push_back(std::move(park));
+            break;
+        }
+    }
+    // Record i of the idle park file belongs to station i whichever level is played, so every
+    // level's park lists the same stations; a later one may only add some at the end.
+    for (size_t k = 1; k < parks.size(); ++k) {
+        const Park& first = parks.front();
+        const Park& p = parks[k];
+        const size_t n = std::min(first.stations.size(), p.stations.size());
+        for (size_t i = 0; i < n; ++i)
+            if (p.stations[i] != first.stations[i]) {
+                errors_.Add(
+                    p.at.Index(i),
+                    fmt::format("in {} station {} is a {} station, but a {} station in "
+                                "{}: record {} of the idle park file belongs to station "
+                                "{} in every level",
+                                p.level, i, p.stations[i], first.stations[i], first.level, i, i));
+                break;
+            }
+    }
+}
+
+void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& root) {
+    int crowds = 0, boards = 0, playerGrids = 0, enemyGrids = 0, parks = 0;
+    bool endRunner = false, startCrowd = false;
+    std::function<void(const ExpandedObject&)> visit = [&](const ExpandedObject& o) {
+        for (const auto& c : o.components) {
+            if (!c.type)
+                continue;
+            if (Is(c, "BotsController")) {
+                ++crowds;
+                startCrowd |= Count(Value(c, "mainListBotsCount")) > 0;
+            }
+            boards += Is(c, "MergeSetting");
+            parks += Is(c, "IdleSetting");
+            if (Is(c, "GridSetting"))
+                ++(Bool(Value(c, "isPlayerGrid")) ? playerGrids : enemyGrids);
+            if (Is(c, "PlayerBot"))
+                startCrowd |= Bool(Value(c, "isStartBot"));
+            for (const auto& f : c.fields)
+                endRunner |= CallsEndRunner(f.value);
+        }
+        for (const auto& child : o.children)
+            visit(child);
+    };
+    visit(root);
+    const SourceLoc at{path, ""};
+    struct One {
+        int count;
+        const char* what;
+    };
+    for (const One& one : {One{crowds, "crowd controller (BotsController)"},
+                           One{boards, "merge board (MergeSetting)"},
+                           One{playerGrids, "player grid (GridSetting with isPlayerGrid)"},
+                           One{enemyGrids, "enemy grid (GridSetting without isPlayerGrid)"},
+                           One{parks, "idle park (IdleSetting)"}})
+        if (one.count != 1)
+            errors_.Add(at, fmt::format("a level needs exactly one {}; this one has {}", one.what,
+                                        one.count));
+    if (crowds == 1 && !endRunner)
+        errors_.Add(at,
+                    "nothing calls EndRunner of the BotsController (for example the "
+                    "follower's onEnd): the crowd would stop at the end of the track for good");
+    if (crowds == 1 && !startCrowd)
+        errors_.Add(at,
+                    "the crowd starts empty (no PlayerBot with isStartBot, nothing in "
+                    "mainListBotsCount): the level would be lost at the start");
+}
+
+}  // namespace cf

@@ -1,0 +1,58 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/ErrorSink.h"
+#include "content/ExpandedObject.h"
+
+namespace cf {
+
+// The game's own demands on content, beyond values and references that resolve: merge chains
+// in step with merge levels, bots with the parts they use, traps whose mode has what it moves,
+// enemy grids that can be filled, levels that can be played to their end. Content that breaks
+// one of these loads fine field by field but leaves the game doing nothing, or the wrong thing,
+// without a word.
+class ContentRules {
+  public:
+    // templates: the expanded root of every template and level file, nullptr for one that could
+    // not be fully expanded (its problems are reported already).
+    ContentRules(const std::map<std::string, const ExpandedObject*>& templates, ErrorSink& errors)
+        : templates_(templates), errors_(errors) {}
+
+    // One spawn of file, as TreeValidator::Check takes it.
+    void Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+               bool sceneRoots);
+
+  private:
+    struct Tree {
+        std::string file;
+        std::multimap<std::string, const ExpandedObject*> byPath;
+        std::map<std::string, const ExpandedObject*> byId;
+    };
+
+    void Index(Tree& t, const ExpandedObject& o, const std::string& path);
+    const ExpandedObject* Resolve(const Tree& t, const ComponentData& c,
+                                  const std::string& ref) const;
+    const ExpandedObject* TemplateRoot(const nlohmann::ordered_json& path) const;
+
+    void CheckObject(const Tree& t, const ExpandedObject& o);
+    void CheckBot(const Tree& t, const ExpandedObject& o, const ComponentData& c);
+    void CheckTrap(const ComponentData& c);
+    void CheckGrid(const ComponentData& c);
+    void CheckGridPoint(const ComponentData& c);
+    void CheckCrowd(const Tree& t, const ComponentData& c);
+    void CheckHud(const ComponentData& c);
+    void CheckAudio(const ComponentData& c);
+    // A merge chain: entry i is a bot of merge level i and of the chain's kind.
+    void CheckChain(const ComponentData& c, const std::string& field, const std::string& kind,
+                    bool playerBots);
+    void CheckCatalogue(const ComponentData& c);
+    void CheckLevelList(const ComponentData& c);
+    void CheckLevel(const std::string& path, const ExpandedObject& root);
+
+    const std::map<std::string, const ExpandedObject*>& templates_;
+    ErrorSink& errors_;
+};
+
+}  // namespace cf

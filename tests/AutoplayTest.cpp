@@ -1,0 +1,141 @@
+// The autoplay agent plays the shipped levels through the player's inputs only.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <tuple>
+
+#include "AutoplayRun.h"
+#include "GameHarness.h"
+#include "persistence/GameData.h"
+
+namespace cf {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// How many level templates the shipped scene lists, read once for the test parameters.
+int ShippedLevelCount() {
+    std::ifstream in(std::string(CROWDFORGE_TEST_ASSETS) + "/scene.json");
+    const Json scene = Json::parse(in, nullptr, false);
+    int count = 0;
+    std::function<void(const Json&)> walk = [&](const Json& j) {
+        if (j.is_object()) {
+            if (j.contains("levelsPrefab") && j["levelsPrefab"].is_array())
+                count = static_cast<int>(j["levelsPrefab"].size());
+            for (const auto& [k, v] : j.items())
+                walk(v);
+        } else if (j.is_array()) {
+            for (const auto& v : j)
+                walk(v);
+        }
+    };
+    walk(scene);
+    return count;
+}
+
+// A fresh profile that starts at the given level template.
+void WriteProfile(const test::TempDir& dir, int levelIndex, int money = 0) {
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data/USER_DATA.json") << Json{
+        {"dataVersion", 0},
+        {"level", 1},
+        {"questionIndex", 0},
+        {"questionIndexObstacle", 0},
+        {"zone", 1},
+        {"bestScore", 0},
+        {"attempt", 1},
+        {"money", money},
+        {"sound", true},
+        {"vibration", true},
+        {"countShown", 1},
+        {"levelNumPrefab", levelIndex},
+        {"countShowTutorRunner", 0},
+        {"countShowTutorMerge", 0}}.dump();
+}
+
+GameOptions Options(const test::TempDir& dir, std::uint32_t seed) {
+    GameOptions o;
+    o.assetsDir = CROWDFORGE_TEST_ASSETS;
+    o.dataDir = dir.str();
+    o.echoLog = false;
+    o.seed = seed;
+    return o;
+}
+
+std::string Log(const AutoplayResult& r) {
+    std::string out;
+    for (const auto& run : r.runs)
+        out += FormatLevelRun(run) + "\n";
+    return out;
+}
+
+class LevelWonTest : public ::testing::TestWithParam<std::tuple<int, std::uint32_t>> {
+  protected:
+    test::TempDir dir;
+};
+
+// A level a player can win: the agent wins it within three attempts, for each seed.
+TEST_P(LevelWonTest, TheAgentWinsTheLevelWithinThreeAttempts) {
+    const auto [index, seed] = GetParam();
+    WriteProfile(dir, index);
+    AutoplayOptions ap;
+    ap.seed = seed;
+    ap.levels = 3;
+    ap.frameLimitPerLevel = 60 * 60 * 3;
+    ap.enough = [](const std::vector<LevelRun>& runs) { return runs.back().outcome == "won"; };
+    const AutoplayResult result = RunAutoplay(Options(dir, seed), ap, nullptr);
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_FALSE(result.runs.empty());
+    EXPECT_EQ(result.runs.back().outcome, "won") << Log(result);
+    EXPECT_EQ(result.relaunches, 0) << Log(result);
+    for (const auto& r : result.runs)
+        EXPECT_EQ(r.levelTemplate, result.runs.front().levelTemplate) << "a loss replays the level";
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWonTest,
+                         ::testing::Combine(::testing::Range(0, ShippedLevelCount()),
+                                            ::testing::Values(1u, 2u, 3u)),
+                         [](const auto& info) {
+                             return "level" + std::to_string(std::get<0>(info.param)) + "_seed" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+class AutoplayGameTest : public test::GameHarness {};
+
+// From a fresh profile: start button, runner, merge, battle, hand-over and park, then on to
+// the next levels; the park grows through its file and the level counters follow.
+TEST_F(AutoplayGameTest, AFreshProfilePlaysOnThroughTheLevelsAndTheParkGrows) {
+    AutoplayOptions ap;
+    ap.seed = 2;
+    ap.levels = 4;
+    const AutoplayResult result = RunAutoplay(Options(dir, 2), ap, nullptr);
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_EQ(result.runs.size(), 4u);
+    const std::string log = Log(result);
+    int wins = 0;
+    for (const auto& r : result.runs) {
+        EXPECT_GT(r.crowdAtTrackEnd, 0) << log;
+        wins += r.outcome == "won";
+    }
+    EXPECT_GE(wins, 3) << log;
+    EXPECT_GT(result.runs.front().moneyAfter, result.runs.front().moneyBefore)
+        << "coins were collected\n"
+        << log;
+
+    const Json profile = Profile();
+    EXPECT_EQ(profile["level"], 1 + wins);
+    EXPECT_EQ(profile["attempt"], 1 + static_cast<int>(result.runs.size()));
+    EXPECT_EQ(profile["money"], result.runs.back().moneyAfter);
+
+    // Some station was bought and given a bot, and the file says so.
+    const Json park = Json::parse(test::ReadFile(dir / "idlePart/IDLE_COMPONENT.json"));
+    int working = 0;
+    for (const auto& s : park["_IdleComponents"])
+        working += s["isPay"].get<bool>() && s["nameBot"] != "Empty";
+    EXPECT_GE(working, 1) << park.dump(1) << "\n" << log;
+}
+
+}  // namespace
+}  // namespace cf

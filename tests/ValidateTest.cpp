@@ -1,0 +1,180 @@
+// `crowdforge validate` on the shipped assets with one fault planted: each must be reported in
+// the file and at the value where it was written, and must keep the folder from loading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "AssetFolders.h"
+#include "TestSupport.h"
+#include "content/ContentLoader.h"
+
+namespace cf {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The pointer of the first component of that type in the tree, depth first.
+std::optional<std::string> FindComponent(const Json& o, const std::string& type,
+                                         const std::string& at = "") {
+    if (o.is_object()) {
+        if (o.contains("components"))
+            for (size_t i = 0; i < o["components"].size(); ++i)
+                if (o["components"][i].value("type", "") == type)
+                    return at + "/components/" + std::to_string(i);
+        if (o.contains("objects"))
+            for (size_t i = 0; i < o["objects"].size(); ++i)
+                if (auto p =
+                        FindComponent(o["objects"][i], type, at + "/objects/" + std::to_string(i)))
+                    return p;
+        if (o.contains("children"))
+            for (size_t i = 0; i < o["children"].size(); ++i)
+                if (auto p = FindComponent(o["children"][i], type,
+                                           at + "/children/" + std::to_string(i)))
+                    return p;
+    }
+    return std::nullopt;
+}
+
+struct Fault {
+    const char* name;
+    const char* file;       // the file the fault is planted in
+    const char* component;  // the first component of this type in it
+    const char* field;      // and this field of it
+    std::function<void(Json&)> plant;
+    const char* at;                   // pointer below the field where it is reported, e.g. "/1"
+    const char* message;              // the reason, or its start
+    const char* wholeFile = nullptr;  // reported for this file as a whole instead
+};
+
+void PrintTo(const Fault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+std::string Bot(const std::string& name) {
+    return "templates/bots/" + name + ".json";
+}
+
+class ValidateFaultTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(ValidateFaultTest, IsReportedWithFileAndPath) {
+    const Fault& f = GetParam();
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json j = Json::parse(test::ReadFile(dir / f.file));
+    const auto component = FindComponent(j, f.component);
+    ASSERT_TRUE(component) << f.component << " in " << f.file;
+    const std::string fieldPointer = *component + "/" + f.field;
+    f.plant(j[Json::json_pointer(fieldPointer)]);
+    test::WriteFile(dir / f.file, j.dump(2));
+
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    const std::string expected =
+        f.wholeFile ? std::string(f.wholeFile) + ": " + f.message
+                    : std::string(f.file) + ": " + fieldPointer + f.at + ": " + f.message;
+    EXPECT_NE(out.str().find(expected), std::string::npos)
+        << "expected a line starting " << expected << "\ngot:\n"
+        << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedAssets, ValidateFaultTest,
+    ::testing::Values(
+        Fault{"ChainOutOfStep", "scene.json", "GameManager", "charactersFighterLvlUp",
+              [](Json& v) { std::swap(v[1], v[2]); }, "/1",
+              "entry 1 of the chain must have merge level 1, but "
+              "\"templates/bots/fighter_2.json\" has merge level 2"},
+        Fault{"ChainOfTheWrongKind", "scene.json", "GameManager", "charactersShooterLvlUp",
+              [](Json& v) { v[0] = Bot("fighter_0"); }, "/0",
+              "\"templates/bots/fighter_0.json\" is a Fight bot in the chain of Shoot bots"},
+        Fault{"NameTwiceInTheCatalogue", "scene.json", "GameManager", "AllBots",
+              [](Json& v) { v.push_back(Bot("fighter_1")); }, "/11",
+              "NameBot \"Fighter1\" is also the name of entry 1"},
+        Fault{"EnemyGridOverfull", "levels/level_01.json", "GridSetting", "EnemyBotsPrefabsSpawn",
+              [](Json& v) { v = Json(std::vector<std::string>(20, Bot("enemy_fighter_0"))); }, "",
+              "20 enemies cannot stand on a 5 x 3 grid"},
+        Fault{"EnemyGridWithoutAFreeCell", "levels/level_02.json", "GridSetting",
+              "EnemyBotsPrefabsSpawn",
+              [](Json& v) { v = Json(std::vector<std::string>(15, Bot("enemy_shooter_0"))); }, "",
+              "15 enemies cannot stand on a 5 x 3 grid: it spawns none at all unless a cell "
+              "stays free, so it takes at most 14"},
+        Fault{"BoardChainOfEnemies", "templates/merge/merge_arena.json", "MergeSetting",
+              "charactersFighterLvlUp", [](Json& v) { v[0] = Bot("enemy_fighter_0"); }, "/0",
+              "template \"templates/bots/enemy_fighter_0.json\" needs a PlayerBot on its root"},
+        Fault{"PatrolWithoutPoints", "templates/runner/trap_patrol.json", "Trap", "points",
+              [](Json& v) { v = Json::array(); }, "",
+              "a patrolling trap (isMove) needs at least one of its points"},
+        Fault{"WallWithoutItsShatteredCopy", "templates/runner/wall.json", "Trap",
+              "wallCrashPrefab", [](Json& v) { v = nullptr; }, "",
+              "a breakable wall (isWallCrash) needs a wallCrashPrefab"},
+        Fault{"CellWithOneColour", "templates/merge/grid_cell.json", "GridPoint", "colorSprite",
+              [](Json& v) { v.erase(1); }, "", "a cell needs two colours at least"},
+        Fault{"HudShortOfAButton", "scene.json", "GameUI", "Buttons", [](Json& v) { v.erase(3); },
+              "", "needs 4 buttons"},
+        Fault{"TrackEndCallsNothing", "templates/runner/runner_rig.json", "SplineFollower", "onEnd",
+              [](Json& v) { v = Json::array(); }, "",
+              "nothing calls EndRunner of the BotsController", "levels/level_01.json"}),
+    [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
+
+// The catalogue names the fault at the chain entry whose name is gone, not at AllBots.
+TEST(ValidateTest, DanglingChainNameIsReportedAtTheChainEntry) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json scene = Json::parse(test::ReadFile(dir / "scene.json"));
+    const std::string gm = *FindComponent(scene, "GameManager");
+    scene[Json::json_pointer(gm + "/AllBots")].erase(3);
+    test::WriteFile(dir / "scene.json", scene.dump(2));
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    EXPECT_NE(out.str().find("scene.json: " + gm + "/charactersFighterLvlUp/3: NameBot"),
+              std::string::npos)
+        << out.str();
+}
+
+// The park file's record i belongs to station i in whichever level is played.
+TEST(ValidateTest, ParkStationsThatDifferBetweenLevelsAreReported) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json level = Json::parse(test::ReadFile(dir / "levels/level_03.json"));
+    for (auto& child : level["children"])
+        if (child.value("instance", "") == "templates/idle/idle_park.json")
+            child["children"] = Json::parse(R"([{"name": "Stations", "children": [
+                {"name": "Gym", "components": [{"type": "ActionBot", "typeAction": "Paint"}]}]}])");
+    test::WriteFile(dir / "levels/level_03.json", level.dump(2));
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    const Json park = Json::parse(test::ReadFile(dir / "templates/idle/idle_park.json"));
+    EXPECT_NE(
+        out.str().find("templates/idle/idle_park.json: " + *FindComponent(park, "IdleSetting") +
+                       "/countActions/1: in levels/level_03.json station 1 is a Paint "
+                       "station, but a GymPush station in levels/level_00.json"),
+        std::string::npos)
+        << out.str();
+}
+
+TEST(ValidateTest, ShippedAssetsAndAFullestEnemyGridPass) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    std::ostringstream shipped;
+    EXPECT_EQ(ValidateFolder(dir.str(), shipped), 0) << shipped.str();
+    // 14 on 15 cells leaves the one free cell the spawn needs.
+    Json level = Json::parse(test::ReadFile(dir / "levels/level_01.json"));
+    const std::string grid = *FindComponent(level, "GridSetting");
+    level[Json::json_pointer(grid + "/EnemyBotsPrefabsSpawn")] =
+        Json(std::vector<std::string>(14, Bot("enemy_fighter_0")));
+    test::WriteFile(dir / "levels/level_01.json", level.dump(2));
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
+}
+
+}  // namespace
+}  // namespace cf
