@@ -1,102 +1,38 @@
 #include <gtest/gtest.h>
 
-#include "AssetFolders.h"
+#include "StationPark.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/GameManager.h"
-#include "core/GameUI.h"
 #include "idle/ActionBot.h"
 #include "idle/Caesar.h"
 #include "idle/IdleSetting.h"
 #include "idle/JsonSave.h"
-#include "idle/SpectatorSpawner.h"
 #include "persistence/GameData.h"
 #include "persistence/UserData.h"
-#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/JsonRecord.h"
-#include "platform/Math3D.h"
-#include "platform/physics/SphereCollider.h"
 
 namespace cf {
 namespace {
 
-// One hold step, and one pay step at this delay, per frame.
-constexpr double kDt = 0.05;
-const Vec3 kAway(60, 0, 60);
-
 // The shipped boxing station as the only station of a park whose file is in a fresh data
 // folder, loaded already, so every save the station asks for reaches the disk.
-class StationSaveTest : public ::testing::Test {
+class StationSaveTest : public test::StationPark {
   protected:
-    StationSaveTest() {
-        e.log.SetEcho(false);
-        e.trace.KeepInMemory(true);
-        e.storage.SetDataFolder(dir.str());
-        test::LoadShippedAssets(e);
-        test::AddMainCamera(e)->AddComponent<Camera>();
-        data = e.scene.CreateObject("GameData")->AddComponent<GameData>();
-        e.scene.CreateObject("Canvas")->AddComponent<GameUI>();
-        manager = e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
-        for (int i = 0; i < 5; ++i) {
-            const auto* t =
-                e.templates.Find("templates/bots/fighter_" + std::to_string(i) + ".json");
-            manager->AllBots.emplace_back(t);
-            manager->charactersFighterLvlUp.emplace_back(t);
-        }
-        park = e.scene.CreateObject("Park");
-        idle = park->AddComponent<IdleSetting>();
-        // Its start-up is not under test: it stands as after a load.
-        idle->SetEnabled(false);
-        idle->isLoadProgress = true;
-        manager->IdleSetting = idle;
-        GameObject* gate = e.scene.CreateObject("Gate", &park->transform());
-        gate->transform().SetPosition(Vec3(0, 0, -8));
-        idle->SpectatorSpawner = gate->AddComponent<SpectatorSpawner>();
-        idle->SpectatorSpawner->spectatorPrefab.emplace_back(
-            e.templates.Find("templates/idle/spectator_0.json"));
-        GameObject* avatar = e.scene.CreateObject("Avatar");
-        avatar->transform().SetPosition(kAway);
-        avatar->AddComponent<SphereCollider>()->isTrigger = true;
-        caesar = avatar->AddComponent<Caesar>();
-        Frames(1);
-        data->userData.money = 1000;
+    StationSaveTest()
+        : StationPark({.spectators = 1, .gateZ = -8, .traceInMemory = true, .loadProgress = true}) {
         data->SaveUserData();
     }
     // The station restored from a record and the file written, as the park's start-up leaves
     // them.
     ActionBot* Restored(const IdleComponent& record) {
-        const Template* t = e.templates.Find("templates/idle/station_boxing.json");
-        GameObject* o = e.scene.Spawn(*t, Vec3(0), math::Identity(), &park->transform());
-        station = o->GetComponent<ActionBot>();
-        station->delayTakeMoney = static_cast<float>(kDt);
-        station->SetActionComponents(record);
+        station = StationPark::Restored(record);
         idle->countActions = {station};
         idle->SaveComponent();
         return station;
-    }
-    static IdleComponent Record(bool unlock, bool pay, int price, const std::string& name,
-                                int count, bool sleep = false) {
-        IdleComponent r;
-        r.unlockAction = unlock;
-        r.isPay = pay;
-        r.isSleep = sleep;
-        r.currentPrice = price;
-        r.nameBot = name;
-        r.lastCountTake = count;
-        r.isFirstSpawnCoins = unlock;
-        return r;
-    }
-    void Stand(TypeTrigger t) {
-        const auto& zone = *station->_triggersAction[static_cast<size_t>(t)];
-        caesar->transform().SetPosition(zone.transform().position() + Vec3(0, 1, 0));
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            e.Frame(kDt);
     }
     static std::string Text(IdleComponent r) { return JsonRecord::ToJson(r); }
     // The station's record as the file on disk holds it now.
@@ -119,13 +55,6 @@ class StationSaveTest : public ::testing::Test {
             coin->TakeCoin(coin->priceCaesar);
     }
 
-    test::TempDir dir;
-    Engine e;
-    GameData* data = nullptr;
-    GameManager* manager = nullptr;
-    GameObject* park = nullptr;
-    IdleSetting* idle = nullptr;
-    Caesar* caesar = nullptr;
     ActionBot* station = nullptr;
 };
 
@@ -142,25 +71,25 @@ TEST_F(StationSaveTest, EveryChangeOfAStationIsOnDiskByTheEndOfItsFrame) {
     };
     const std::vector<Case> cases = {
         {"pay steps and the completed payment",
-         Record(false, false, 100, "Empty", 0),
+         Record(false, false, false, 100, "Empty", 0),
          {},
-         [&] { Stand(TypeTrigger::PayZone); },
+         [&] { Stand(station, TypeTrigger::PayZone); },
          12,
          [](const IdleComponent& r) { return r.isPay; }},
         {"a bot placed, with the first pile due",
-         Record(false, true, 0, "Empty", 0),
+         Record(false, true, false, 0, "Empty", 0),
          {{"Fighter0"}},
-         [&] { Stand(TypeTrigger::StayNewBot); },
+         [&] { Stand(station, TypeTrigger::StayNewBot); },
          22,
          [](const IdleComponent& r) { return r.unlockAction && r.isFirstSpawnCoins; }},
         {"a merge",
-         Record(true, true, 0, "Fighter0", 2),
+         Record(true, true, false, 0, "Fighter0", 2),
          {{"Fighter0"}},
-         [&] { Stand(TypeTrigger::MergeBot); },
+         [&] { Stand(station, TypeTrigger::MergeBot); },
          22,
          [](const IdleComponent& r) { return r.nameBot == "Fighter1" && r.lastCountTake == 6; }},
         {"a pile collected",
-         Record(true, true, 0, "Fighter0", 6),
+         Record(true, true, false, 0, "Fighter0", 6),
          {},
          [&] {
              station->StartCheckCoint();
@@ -169,7 +98,7 @@ TEST_F(StationSaveTest, EveryChangeOfAStationIsOnDiskByTheEndOfItsFrame) {
          3,
          [](const IdleComponent& r) { return r.lastCountTake == 4 && !r.isSleep; }},
         {"the bot falling asleep",
-         Record(true, true, 0, "Fighter0", 2),
+         Record(true, true, false, 0, "Fighter0", 2),
          {},
          [&] {
              station->StartCheckCoint();
@@ -178,9 +107,9 @@ TEST_F(StationSaveTest, EveryChangeOfAStationIsOnDiskByTheEndOfItsFrame) {
          3,
          [](const IdleComponent& r) { return r.isSleep && r.lastCountTake == 0; }},
         {"a sleeping station woken by a new bot",
-         Record(true, true, 0, "Fighter2", 0, true),
+         Record(true, true, true, 0, "Fighter2", 0),
          {{"Fighter1"}},
-         [&] { Stand(TypeTrigger::StayNewBot); },
+         [&] { Stand(station, TypeTrigger::StayNewBot); },
          22,
          [](const IdleComponent& r) { return !r.isSleep && r.nameBot == "Fighter1"; }},
     };
@@ -202,7 +131,7 @@ TEST_F(StationSaveTest, EveryChangeOfAStationIsOnDiskByTheEndOfItsFrame) {
         auto last = JsonRecord::FromJson<IdleComponent>(Live());
         ASSERT_TRUE(last);
         EXPECT_TRUE(c.reached(*last)) << Live();
-        caesar->transform().SetPosition(kAway);
+        Leave();
         for (const auto& b : caesar->botsResource)
             if (b)
                 e.scene.Destroy(&b->gameObject());
@@ -216,7 +145,7 @@ TEST_F(StationSaveTest, EveryChangeOfAStationIsOnDiskByTheEndOfItsFrame) {
 // A kill lands between two file writes at worst. After each write the two files on disk must
 // agree: the money gone from the profile is in the station, never lost between them.
 TEST_F(StationSaveTest, AKillBetweenAnyTwoWritesNeverLosesMoneyPaidIn) {
-    Restored(Record(false, false, 100, "Empty", 0));
+    Restored(Record(false, false, false, 100, "Empty", 0));
     data->userData.money = 35;  // three steps and a short one, which is taken in full
     data->SaveUserData();
     struct Disk {
@@ -236,7 +165,7 @@ TEST_F(StationSaveTest, AKillBetweenAnyTwoWritesNeverLosesMoneyPaidIn) {
         return r;
     };
     e.storage.SetFileCalls(calls);
-    Stand(TypeTrigger::PayZone);
+    Stand(station, TypeTrigger::PayZone);
     Frames(8);
     e.storage.SetFileCalls(Storage::SystemFileCalls());
     EXPECT_EQ(station->currentPrice, 60);
@@ -255,10 +184,10 @@ TEST_F(StationSaveTest, AKillBetweenAnyTwoWritesNeverLosesMoneyPaidIn) {
 }
 
 TEST_F(StationSaveTest, WaitingForMoneyWritesNoParkFile) {
-    Restored(Record(false, false, 100, "Empty", 0));
+    Restored(Record(false, false, false, 100, "Empty", 0));
     data->userData.money = 0;
     const int before = ParkWrites();
-    Stand(TypeTrigger::PayZone);
+    Stand(station, TypeTrigger::PayZone);
     Frames(20);
     EXPECT_EQ(station->currentPrice, 100);
     EXPECT_EQ(ParkWrites(), before);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AssetFolders.h"
+#include "StationPark.h"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "bots/PlayerBot.h"
 #include "core/GameManager.h"
-#include "core/GameUI.h"
 #include "idle/ActionBot.h"
 #include "idle/Caesar.h"
 #include "idle/IdleSetting.h"
@@ -16,7 +15,6 @@
 #include "idle/SpectatorSpawner.h"
 #include "persistence/GameData.h"
 #include "platform/Animator.h"
-#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
@@ -27,92 +25,19 @@
 namespace cf {
 namespace {
 
-// One hold step, and one pay step at this delay, per frame.
-constexpr double kDt = 0.05;
-const Vec3 kAway(60, 0, 60);
-
 // The shipped boxing station in a park with a spectator spawner and the smoke effect, the
 // shipped fighter chain as the catalogue, money on the profile and an avatar to stand in zones.
-class StationTest : public ::testing::Test {
+class StationTest : public test::StationPark {
   protected:
-    StationTest() {
-        e.log.SetEcho(false);
-        e.storage.SetDataFolder(dir.str());
-        test::LoadShippedAssets(e);
-        test::AddMainCamera(e)->AddComponent<Camera>();
-        data = e.scene.CreateObject("GameData")->AddComponent<GameData>();
-        e.scene.CreateObject("Canvas")->AddComponent<GameUI>();
-        manager = e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
-        for (int i = 0; i < 5; ++i) {
-            const auto* t =
-                e.templates.Find("templates/bots/fighter_" + std::to_string(i) + ".json");
-            manager->AllBots.emplace_back(t);
-            manager->charactersFighterLvlUp.emplace_back(t);
-        }
-        park = e.scene.CreateObject("Park");
-        // Holds the park's fields only; its own start-up is not under test here.
-        idle = park->AddComponent<IdleSetting>();
-        idle->SetEnabled(false);
-        manager->IdleSetting = idle;
-        GameObject* gate = e.scene.CreateObject("Gate", &park->transform());
-        gate->transform().SetPosition(Vec3(0, 0, -20));
-        idle->SpectatorSpawner = gate->AddComponent<SpectatorSpawner>();
-        for (const char* s : {"spectator_0", "spectator_1", "spectator_2"})
-            idle->SpectatorSpawner->spectatorPrefab.emplace_back(
-                e.templates.Find(std::string("templates/idle/") + s + ".json"));
-        idle->smokeFxPrefab =
-            TemplateRef<GameObject>(e.templates.Find("templates/effects/smoke.json"));
-        GameObject* avatar = e.scene.CreateObject("Avatar");
-        avatar->tag = "Caesar";
-        avatar->transform().SetPosition(kAway);
-        avatar->AddComponent<SphereCollider>()->isTrigger = true;
-        caesar = avatar->AddComponent<Caesar>();
-        Frames(1);
-        data->userData.money = 1000;
-    }
-    ActionBot* Station(const Vec3& at = Vec3(0)) {
-        const Template* t = e.templates.Find("templates/idle/station_boxing.json");
-        GameObject* o = e.scene.Spawn(*t, at, math::Identity(), &park->transform());
-        ActionBot* s = o->GetComponent<ActionBot>();
-        s->delayTakeMoney = static_cast<float>(kDt);
-        return s;
-    }
-    // A station restored from a record, as the park's load does.
-    ActionBot* Restored(const IdleComponent& record) {
-        ActionBot* s = Station();
-        s->SetActionComponents(record);
-        return s;
-    }
-    static IdleComponent Record(bool unlock, bool pay, bool sleep, int price,
-                                const std::string& name, int count) {
-        IdleComponent r;
-        r.unlockAction = unlock;
-        r.isPay = pay;
-        r.isSleep = sleep;
-        r.currentPrice = price;
-        r.nameBot = name;
-        r.lastCountTake = count;
-        r.isFirstSpawnCoins = unlock;
-        return r;
-    }
-    TriggerAction& Zone(ActionBot* s, TypeTrigger t) {
-        return *s->_triggersAction[static_cast<size_t>(t)];
-    }
+    StationTest()
+        : StationPark({.spectators = 3, .gateZ = -20, .smoke = true, .avatarTag = "Caesar"}) {}
     bool Shown(ActionBot* s, TypeTrigger t) { return Zone(s, t).gameObject().activeSelf(); }
-    void Stand(ActionBot* s, TypeTrigger t) {
-        caesar->transform().SetPosition(Zone(s, t).transform().position() + Vec3(0, 1, 0));
-    }
-    void Leave() { caesar->transform().SetPosition(kAway); }
     static void Hold(ActionBot* s, int steps) {
         s->maxValueDelay = steps;
         s->currentValueDelay = steps;
     }
     void Carry(std::vector<CaesarComponent> bots) { caesar->SetPlayerBots(bots); }
     std::string Price(ActionBot* s) { return Zone(s, TypeTrigger::PayZone).priceText->text(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            e.Frame(kDt);
-    }
     int Count(const std::string& name) const {
         int n = 0;
         for (const auto& o : e.scene.objects())
@@ -126,14 +51,6 @@ class StationTest : public ::testing::Test {
     static std::string ModelMaterial(ActionBot* s) {
         return s->meshModels.front()->GetComponent<MeshRenderer>()->material()->name;
     }
-
-    test::TempDir dir;
-    Engine e;
-    GameData* data = nullptr;
-    GameManager* manager = nullptr;
-    GameObject* park = nullptr;
-    IdleSetting* idle = nullptr;
-    Caesar* caesar = nullptr;
 };
 
 TEST_F(StationTest, PayingTakesOneStepPerDelayAndTurnsPaidOnTheStepThatReachesZero) {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/ComponentType.h"
@@ -85,42 +84,16 @@ bool CallsEndRunner(const Json& v) {
 
 }  // namespace
 
-void ContentRules::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
-                         bool sceneRoots) {
-    Tree t;
-    t.file = file;
-    for (const ExpandedObject* r : roots)
-        Index(t, *r, sceneRoots ? r->name : "");
-    std::function<void(const ExpandedObject&)> visit = [&](const ExpandedObject& o) {
-        CheckObject(t, o);
-        for (const auto& child : o.children)
-            visit(child);
-    };
-    for (const ExpandedObject* r : roots)
-        visit(*r);
-}
-
-void ContentRules::Index(Tree& t, const ExpandedObject& o, const std::string& path) {
-    t.byPath.emplace(path, &o);
-    if (!o.id.empty())
-        t.byId.emplace(o.id, &o);
-    for (const auto& child : o.children)
-        Index(t, child, path.empty() ? child.name : path + "/" + child.name);
+void ContentRules::Check(const std::string& /*file*/,
+                         const std::vector<const ExpandedObject*>& roots, bool sceneRoots) {
+    const TreeIndex t(roots, sceneRoots);
+    t.VisitAll([&](const ExpandedObject& o) { CheckObject(t, o); });
 }
 
 // As Scene resolves; nullptr for a reference that does not resolve (TreeValidator reports it).
-const ExpandedObject* ContentRules::Resolve(const Tree& t, const ComponentData& c,
+const ExpandedObject* ContentRules::Resolve(const TreeIndex& t, const ComponentData& c,
                                             const std::string& ref) const {
-    if (ref.empty())
-        return nullptr;
-    if (ref[0] == '#') {
-        auto it = t.byId.find(ref.substr(1));
-        return it == t.byId.end() ? nullptr : it->second;
-    }
-    const std::string full = ref == "." ? c.scope : (c.scope.empty() ? ref : c.scope + "/" + ref);
-    if (t.byPath.count(full) != 1)
-        return nullptr;
-    return t.byPath.find(full)->second;
+    return t.Resolve(c, ref).object;
 }
 
 const ExpandedObject* ContentRules::TemplateRoot(const Json& path) const {
@@ -128,7 +101,7 @@ const ExpandedObject* ContentRules::TemplateRoot(const Json& path) const {
     return it == templates_.end() ? nullptr : it->second;
 }
 
-void ContentRules::CheckObject(const Tree& t, const ExpandedObject& o) {
+void ContentRules::CheckObject(const TreeIndex& t, const ExpandedObject& o) {
     for (const auto& c : o.components) {
         if (!c.type)
             continue;
@@ -157,7 +130,7 @@ void ContentRules::CheckObject(const Tree& t, const ExpandedObject& o) {
     }
 }
 
-void ContentRules::CheckBot(const Tree& t, const ExpandedObject& o, const ComponentData& c) {
+void ContentRules::CheckBot(const TreeIndex& t, const ExpandedObject& o, const ComponentData& c) {
     if (const ComponentData* anim = Find(o, "Animator")) {
         if (!IsSet(Value(*anim, "controller")))
             errors_.Add(Loc(*anim, "controller"),
@@ -219,7 +192,7 @@ void ContentRules::CheckGridPoint(const ComponentData& c) {
                     "a cell needs two colours at least: 0 normal, 1 drop target");
 }
 
-void ContentRules::CheckCrowd(const Tree& t, const ComponentData& c) {
+void ContentRules::CheckCrowd(const TreeIndex& t, const ComponentData& c) {
     const Json& crowd = Value(c, "mainListBotsCount");
     for (size_t i = 0; i < Count(crowd); ++i) {
         const ExpandedObject* bot = Resolve(t, c, Str(crowd[i]));
@@ -350,10 +323,8 @@ void ContentRules::CheckLevelList(const ComponentData& c) {
         if (!root)
             continue;
         CheckLevel(Str(entry), *root);
-        Tree t;
-        t.file = Str(entry);
-        Index(t, *root, "");
-        for (const auto& [path, o] : t.byPath) {
+        const TreeIndex t({root}, false);
+        for (const auto& [path, o] : t.byPath()) {
             const ComponentData* idle = Find(*o, "IdleSetting");
             if (!idle)
                 continue;
@@ -389,7 +360,7 @@ void ContentRules::CheckLevelList(const ComponentData& c) {
 void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& root) {
     int crowds = 0, boards = 0, playerGrids = 0, enemyGrids = 0, parks = 0;
     bool endRunner = false, startCrowd = false;
-    std::function<void(const ExpandedObject&)> visit = [&](const ExpandedObject& o) {
+    TreeIndex::Visit(root, [&](const ExpandedObject& o) {
         for (const auto& c : o.components) {
             if (!c.type)
                 continue;
@@ -406,10 +377,7 @@ void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& roo
             for (const auto& f : c.fields)
                 endRunner |= CallsEndRunner(f.value);
         }
-        for (const auto& child : o.children)
-            visit(child);
-    };
-    visit(root);
+    });
     const SourceLoc at{path, ""};
     struct One {
         int count;

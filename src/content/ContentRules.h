@@ -5,6 +5,7 @@
 
 #include "content/ErrorSink.h"
 #include "content/ExpandedObject.h"
+#include "content/TreeIndex.h"
 
 namespace cf {
 
@@ -25,23 +26,16 @@ class ContentRules {
                bool sceneRoots);
 
   private:
-    struct Tree {
-        std::string file;
-        std::multimap<std::string, const ExpandedObject*> byPath;
-        std::map<std::string, const ExpandedObject*> byId;
-    };
-
-    void Index(Tree& t, const ExpandedObject& o, const std::string& path);
-    const ExpandedObject* Resolve(const Tree& t, const ComponentData& c,
+    const ExpandedObject* Resolve(const TreeIndex& t, const ComponentData& c,
                                   const std::string& ref) const;
     const ExpandedObject* TemplateRoot(const nlohmann::ordered_json& path) const;
 
-    void CheckObject(const Tree& t, const ExpandedObject& o);
-    void CheckBot(const Tree& t, const ExpandedObject& o, const ComponentData& c);
+    void CheckObject(const TreeIndex& t, const ExpandedObject& o);
+    void CheckBot(const TreeIndex& t, const ExpandedObject& o, const ComponentData& c);
     void CheckTrap(const ComponentData& c);
     void CheckGrid(const ComponentData& c);
     void CheckGridPoint(const ComponentData& c);
-    void CheckCrowd(const Tree& t, const ComponentData& c);
+    void CheckCrowd(const TreeIndex& t, const ComponentData& c);
     void CheckHud(const ComponentData& c);
     void CheckAudio(const ComponentData& c);
     // A merge chain: entry i is a bot of merge level i and of the chain's kind.

@@ -1,7 +1,5 @@
 #include "content/TreeValidator.h"
 
-#include <functional>
-
 #include "platform/ComponentRegistry.h"
 #include "platform/ComponentType.h"
 
@@ -25,39 +23,22 @@ bool IsUnset(const nlohmann::ordered_json& v) {
 
 void TreeValidator::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
                           bool sceneRoots) {
-    Tree t;
-    t.file = file;
-    for (const ExpandedObject* r : roots)
-        Index(t, *r, sceneRoots ? r->name : "");
-    std::function<void(const ExpandedObject&)> visit = [&](const ExpandedObject& o) {
+    const TreeIndex t(roots, sceneRoots, [&](const ExpandedObject& o, const ExpandedObject& other) {
+        const SourceLoc& first = other.idLoc;
+        if (first.file == o.idLoc.file && first.pointer == o.idLoc.pointer)
+            errors_.Add(o.idLoc, "duplicate id \"" + o.id +
+                                     "\": this object is placed more than once in " + file);
+        else
+            errors_.Add(o.idLoc, "duplicate id \"" + o.id + "\" (also at " + first.file + ": " +
+                                     first.pointer + ")");
+    });
+    t.VisitAll([&](const ExpandedObject& o) {
         for (const auto& c : o.components)
             CheckComponent(t, c);
-        for (const auto& child : o.children)
-            visit(child);
-    };
-    for (const ExpandedObject* r : roots)
-        visit(*r);
+    });
 }
 
-void TreeValidator::Index(Tree& t, const ExpandedObject& o, const std::string& path) {
-    t.byPath.emplace(path, &o);
-    if (!o.id.empty()) {
-        auto [it, added] = t.byId.emplace(o.id, &o);
-        if (!added) {
-            const SourceLoc& first = it->second->idLoc;
-            if (first.file == o.idLoc.file && first.pointer == o.idLoc.pointer)
-                errors_.Add(o.idLoc, "duplicate id \"" + o.id +
-                                         "\": this object is placed more than once in " + t.file);
-            else
-                errors_.Add(o.idLoc, "duplicate id \"" + o.id + "\" (also at " + first.file + ": " +
-                                         first.pointer + ")");
-        }
-    }
-    for (const auto& child : o.children)
-        Index(t, child, path.empty() ? child.name : path + "/" + child.name);
-}
-
-void TreeValidator::CheckComponent(const Tree& t, const ComponentData& c) {
+void TreeValidator::CheckComponent(const TreeIndex& t, const ComponentData& c) {
     for (const auto& f : c.type->fields) {
         if (!f.required || f.state)
             continue;
@@ -84,39 +65,28 @@ const ComponentType* TreeValidator::WantedType(const std::string& name, const So
     return wanted;
 }
 
-// Resolves as Scene does: "#id" anywhere in the tree, "." the scope's object, else a path below.
-void TreeValidator::CheckObjectRef(const Tree& t, const ComponentData& c, const PendingRef& r,
+void TreeValidator::CheckObjectRef(const TreeIndex& t, const ComponentData& c, const PendingRef& r,
                                    const SourceLoc& at) {
     const std::string& ref = r.target;
-    if (ref.empty())
-        return;
-    const ExpandedObject* target = nullptr;
-    if (ref[0] == '#') {
-        auto it = t.byId.find(ref.substr(1));
-        if (it == t.byId.end()) {
+    const TreeIndex::Found found = t.Resolve(c, ref);
+    switch (found.miss) {
+        case TreeIndex::Miss::None:
+            break;
+        case TreeIndex::Miss::Unset:
+            return;
+        case TreeIndex::Miss::NoId:
             errors_.Add(at, "reference \"" + ref + "\" does not resolve: no object has id \"" +
                                 ref.substr(1) + "\"");
             return;
-        }
-        target = it->second;
-    } else {
-        std::string full;
-        if (ref == ".")
-            full = c.scope;
-        else
-            full = c.scope.empty() ? ref : c.scope + "/" + ref;
-        const auto n = t.byPath.count(full);
-        if (n == 0) {
+        case TreeIndex::Miss::NoPath:
             errors_.Add(at, "reference \"" + ref + "\" does not resolve: no object at that path");
             return;
-        }
-        if (n > 1) {
+        case TreeIndex::Miss::Ambiguous:
             errors_.Add(at,
                         "reference \"" + ref + "\" is ambiguous: several objects have that path");
             return;
-        }
-        target = t.byPath.find(full)->second;
     }
+    const ExpandedObject* target = found.object;
     if (r.componentType.empty())
         return;
     const ComponentType* wanted = WantedType(r.componentType, at);

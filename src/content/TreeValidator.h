@@ -6,6 +6,7 @@
 
 #include "content/ErrorSink.h"
 #include "content/ExpandedObject.h"
+#include "content/TreeIndex.h"
 
 namespace cf {
 
@@ -25,15 +26,8 @@ class TreeValidator {
                bool sceneRoots);
 
   private:
-    struct Tree {
-        std::string file;
-        std::multimap<std::string, const ExpandedObject*> byPath;
-        std::map<std::string, const ExpandedObject*> byId;
-    };
-
-    void Index(Tree& t, const ExpandedObject& o, const std::string& path);
-    void CheckComponent(const Tree& t, const ComponentData& c);
-    void CheckObjectRef(const Tree& t, const ComponentData& c, const PendingRef& r,
+    void CheckComponent(const TreeIndex& t, const ComponentData& c);
+    void CheckObjectRef(const TreeIndex& t, const ComponentData& c, const PendingRef& r,
                         const SourceLoc& at);
     void CheckTemplateRef(const PendingRef& r, const SourceLoc& at);
     const ComponentType* WantedType(const std::string& name, const SourceLoc& at);

@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/ExpandedObject.h"
+
+namespace cf {
+
+// The objects of one spawned tree by path and by id, found as Scene resolves references, so
+// every check of a tree agrees with the scene on what a reference names.
+class TreeIndex {
+  public:
+    // Called for an id met again; the first object with it keeps the id.
+    using DuplicateId =
+        std::function<void(const ExpandedObject& again, const ExpandedObject& first)>;
+    using Visitor = std::function<void(const ExpandedObject&)>;
+
+    // Why a reference names no object.
+    enum class Miss { None, Unset, NoId, NoPath, Ambiguous };
+    struct Found {
+        const ExpandedObject* object = nullptr;
+        Miss miss = Miss::None;
+    };
+
+    // A template's single root is at path "", the scene's roots at their names, as Scene builds
+    // them.
+    TreeIndex(std::vector<const ExpandedObject*> roots, bool sceneRoots,
+              const DuplicateId& onDuplicateId = nullptr);
+
+    // "#id" anywhere in the tree, "." the component's scope object, else a path below the scope.
+    Found Resolve(const ComponentData& c, const std::string& ref) const;
+
+    // Every object, depth first, one root after the other.
+    void VisitAll(const Visitor& visit) const;
+    static void Visit(const ExpandedObject& o, const Visitor& visit);
+
+    const std::multimap<std::string, const ExpandedObject*>& byPath() const { return byPath_; }
+
+  private:
+    void Add(const ExpandedObject& o, const std::string& path, const DuplicateId& onDuplicateId);
+
+    std::vector<const ExpandedObject*> roots_;
+    std::multimap<std::string, const ExpandedObject*> byPath_;
+    std::map<std::string, const ExpandedObject*> byId_;
+};
+
+}  // namespace cf
