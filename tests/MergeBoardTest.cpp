@@ -102,6 +102,24 @@ class MergeBoardTest : public GameHarness {
     void Script(Game& g, const std::string& text) { Run(g, text); }
 
   protected:
+    // From the end of the current level's track through a won battle to the park's joystick.
+    bool ToThePark(const std::vector<std::string>& crowd) {
+        HandOver(crowd);
+        Run(*game, "button 3");
+        GameManager* gm = GameManager::Instance();
+        for (int i = 0; i < 60 && !gm->isIdlePart; ++i)
+            Run(*game, "frames 60");
+        return gm->isIdlePart;
+    }
+    // Stands in station 0's pay zone until paid; the bot zone under it then holds, frame by
+    // frame, until a bot is placed. Returns the hold count seen after each frame before that.
+    std::vector<int> PayAndPlace(ActionBot& station);
+    // Walks over every coin of the station's pile until none is left.
+    bool CollectPile(ActionBot& station);
+    // Walks into the finish; true when the profile moved on to the next level.
+    bool PassAtTheFinish();
+
+  protected:
     std::unique_ptr<Game> game;
 };
 
@@ -308,6 +326,56 @@ class ParkWalk {
     Game& g_;
 };
 
+std::vector<int> MergeBoardTest::PayAndPlace(ActionBot& station) {
+    Run(*game, "call CheatPanel AddCoins\ncall CheatPanel AddCoins\nframes 1");
+    ParkWalk walk(*this, *game);
+    std::vector<int> counts;
+    if (!walk.To(station._triggersAction[0]->transform().position()))
+        return counts;
+    const TriggerAction& botZone = *station._triggersAction[1];
+    for (int f = 0; f < 600; ++f) {
+        Run(*game, "frames 1");
+        if (station.placeBot)
+            break;
+        counts.push_back(station.currentValueDelay);
+        // The zone shows the same count as the station holds, once the hold has begun.
+        if (station.currentValueDelay < station.maxValueDelay) {
+            EXPECT_EQ(botZone.currentPrice, station.currentValueDelay) << "frame " << f;
+        }
+    }
+    return counts;
+}
+
+bool MergeBoardTest::CollectPile(ActionBot& station) {
+    ParkWalk walk(*this, *game);
+    for (int i = 0; i < 300; ++i) {
+        Ref<Coin> next;
+        for (const auto& c : station.countCoins)
+            if (c)
+                next = c;
+        if (!next)
+            return true;
+        const Vec3 at = next->transform().position();
+        walk.To(at, 0.3f);
+        Run(*game, "frames 1");
+    }
+    return false;
+}
+
+bool MergeBoardTest::PassAtTheFinish() {
+    const int level = GameData::Instance()->userData.level;
+    GameObject* finish = nullptr;
+    for (const auto& o : game->engine().scene.objects())
+        if (o->tag == "Finish" && o->activeInHierarchy())
+            finish = o.get();
+    if (!finish)
+        return false;
+    const Vec3 at = finish->transform().position();
+    ParkWalk(*this, *game).To(at, 0.2f);
+    Run(*game, "frames 5");
+    return GameData::Instance()->userData.level == level + 1;
+}
+
 TEST_F(MergeBoardTest, ALevelPlaysFromTheFightToTheFinish) {
     HandOver({"fighter_3", "fighter_3", "fighter_2"});
     Run(*game, "button 3");
@@ -368,6 +436,74 @@ TEST_F(MergeBoardTest, ALevelPlaysFromTheFightToTheFinish) {
     walk.To(finish->transform().position(), 0.2f);
     Run(*game, "frames 5");
     EXPECT_EQ(GameData::Instance()->userData.level, profileLevel + 1) << "the level is passed";
+}
+
+// The boxing station's hold of 20 steps, sampled every frame: 19 waits between the steps, and
+// the bot placed on the step that reaches zero.
+TEST_F(MergeBoardTest, AHoldOfTwentyPlacesTheBotOnTheStepThatReachesZero) {
+    ASSERT_TRUE(ToThePark({"fighter_3", "fighter_3", "fighter_2"}));
+    IdleSetting& park = *GameManager::Instance()->IdleSetting;
+    Caesar& avatar = *park.CaeserBot;
+    ActionBot& station = *park.countActions[0];
+    ASSERT_EQ(station.maxValueDelay, 20);
+    ASSERT_EQ(avatar.GetCountBotResource(), 1);
+    const std::vector<int> counts = PayAndPlace(station);
+    ASSERT_TRUE(station.placeBot) << "the hold places the carried bot";
+    ASSERT_TRUE(station.isPay);
+
+    // Consecutive equal samples are one step; the payment before the hold shows the full count.
+    std::vector<int> steps;
+    for (const int c : counts)
+        if (steps.empty() || steps.back() != c)
+            steps.push_back(c);
+    std::vector<int> expected;
+    for (int c = 20; c >= 1; --c)
+        expected.push_back(c);
+    EXPECT_EQ(steps, expected) << "20 steps, one wait between each two; never 0 unplaced";
+    // The frame that takes the count from 1 to 0 places the bot and resets the hold.
+    EXPECT_EQ(station.currentValueDelay, 20);
+    EXPECT_EQ(station._triggersAction[1]->currentPrice, 20) << "the zone shows an empty fill";
+    EXPECT_EQ(avatar.GetCountBotResource(), 0);
+    EXPECT_FALSE(station._triggersAction[1]->gameObject().activeSelf());
+}
+
+// The boxing bar counts 6 payouts at 2 a pile: the bot falls asleep on the third pile, each pile
+// coming once per level. All three levels are played: the first places the bot (its pile comes
+// 5.3 s later), the next two find their pile laid out by the park's restore from the park file.
+TEST_F(MergeBoardTest, TheStationBotSleepsWhenItsThirdPileIsCollected) {
+    const std::vector<std::string> crowd{"fighter_3", "fighter_3", "fighter_2"};
+    for (int pile = 1; pile <= 3; ++pile) {
+        SCOPED_TRACE(testing::Message() << "pile " << pile);
+        ASSERT_TRUE(ToThePark(crowd));
+        ActionBot& station = *GameManager::Instance()->IdleSetting->countActions[0];
+        if (pile == 1) {
+            ASSERT_FALSE(station.placeBot);
+            PayAndPlace(station);
+            ASSERT_TRUE(station.placeBot);
+            Run(*game, "frames 330");
+        } else {
+            ASSERT_TRUE(station.placeBot) << "restored from the park file";
+            EXPECT_EQ(station.WaitBarBotUi->GetCountTake(), 8 - 2 * pile);
+        }
+        ASSERT_FALSE(station.countCoins.empty()) << "a pile waits";
+        ASSERT_TRUE(CollectPile(station));
+        Run(*game, "frames 2");
+        const Ref<PlayerBot> bot = station.placeBot;
+        ASSERT_TRUE(bot);
+        EXPECT_EQ(station.WaitBarBotUi->GetCountTake(), 6 - 2 * pile);
+        EXPECT_EQ(station.isSleepBot, pile == 3);
+        EXPECT_EQ(bot->_animator->state(), pile == 3 ? "Sleep" : "Boxing");
+        EXPECT_EQ(station._triggersAction[1]->gameObject().activeSelf(), pile == 3)
+            << "the bot zone opens for a fresh bot";
+        EXPECT_EQ(station._triggersAction[2]->gameObject().activeSelf(), pile != 3);
+        if (pile < 3) {
+            ASSERT_TRUE(PassAtTheFinish());
+        }
+    }
+    const Json record =
+        Json::parse(ReadFile(dir / "idlePart/IDLE_COMPONENT.json"))["_IdleComponents"][0];
+    EXPECT_EQ(record["isSleep"], true);
+    EXPECT_EQ(record["lastCountTake"], 0);
 }
 
 }  // namespace

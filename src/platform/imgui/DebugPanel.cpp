@@ -5,6 +5,10 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <string>
+#include <utility>
+
+#include "platform/Behaviour.h"
 #include "platform/Engine.h"
 
 namespace cf {
@@ -77,6 +81,28 @@ void DebugPanel::Draw(Engine& engine) {
             }
             text_[0] = 0;
             ImGui::SetKeyboardFocusHere(-1);  // ready for the next line
+        }
+        // The tester's two operations, on the scene's panel behaviour by name: the platform
+        // knows no game types.
+        for (const auto& [label, method] :
+             {std::pair{"Jump to level", "ChangeLvl"}, std::pair{"+100 money", "AddCoins"}}) {
+            if (std::string(method) != "ChangeLvl")
+                ImGui::SameLine();
+            if (!ImGui::Button(label))
+                continue;
+            // A number typed but not sent yet is the one meant.
+            if (std::string(method) == "ChangeLvl" && text_[0] && engine.debugPanelInput) {
+                engine.debugPanelInput(text_);
+                text_[0] = 0;
+            }
+            Behaviour* panel = nullptr;
+            for (Behaviour* b : engine.scene.FindAll<Behaviour>())
+                if (b->TypeName() == "CheatPanel") {
+                    panel = b;
+                    break;
+                }
+            status_ = panel && panel->CallMethod(method) ? std::string(label) + ": done"
+                                                         : "No debug panel in this scene";
         }
         ImGui::TextUnformatted(status_.c_str());
     }
