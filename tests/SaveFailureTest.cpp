@@ -149,8 +149,8 @@ TEST_F(StorageFaultTest, AFullDeviceFailsTheWrite) {
 
 TEST_F(StorageFaultTest, AReadOnlyFolderFailsTheWrite) {
     if (IsRoot())
-        GTEST_SKIP() << "root writes into read-only folders; the injected EACCES case and a "
-                        "folder that is a file cover this path";
+        GTEST_SKIP() << "root writes into read-only folders; a read-only mount covers this "
+                        "(FullFileSystemTest.TheGameKeepsItsFilesOnAReadOnlyMount)";
     ASSERT_EQ(::chmod(dir.str().c_str(), 0555), 0);
     ExpectFailedWriteKeepsOld("cannot create", EACCES);
     ::chmod(dir.str().c_str(), 0755);
@@ -287,64 +287,102 @@ std::vector<std::string> InTinyFileSystem(const std::string& dir, const char* si
     return lines;
 }
 
-TEST(FullFileSystemTest, TheGameKeepsItsFilesWhenTheDiskFills) {
-    TempDir dir;
-    const auto findings = InTinyFileSystem(dir.str(), "256k", [&] {
-        std::vector<std::string> failed;
-        auto check = [&](bool ok, const std::string& what) {
-            if (!ok)
-                failed.push_back(what);
-        };
-        GameOptions o;
-        o.assetsDir = CROWDFORGE_TEST_ASSETS;
-        o.dataDir = dir.str();
-        o.echoLog = false;
-        o.seed = 1;
-        Game g(o);
-        if (!g.Boot())
-            return std::vector<std::string>{"the game does not boot"};
-        for (int i = 0; i < 2; ++i)
-            g.Frame();
-        Engine& e = g.engine();
-        const std::string profile = dir / "data/USER_DATA.json";
-        const std::string park = dir / "idlePart/IDLE_COMPONENT.json";
-        const std::string profileBefore = ReadFile(profile);
-        const std::string parkBefore = ReadFile(park);
+// Boots the game in dir, breaks the file system under it, saves both files, plays on, mends it
+// and saves again. Returns what went wrong; break and mend return "" or why they could not.
+std::vector<std::string> SavesThroughABrokenFileSystem(const std::string& dirText, int err,
+                                                       const std::function<std::string()>& breakIt,
+                                                       const std::function<std::string()>& mendIt) {
+    const fs::path dir{dirText};
+    std::vector<std::string> failed;
+    auto check = [&](bool ok, const std::string& what) {
+        if (!ok)
+            failed.push_back(what);
+    };
+    GameOptions o;
+    o.assetsDir = CROWDFORGE_TEST_ASSETS;
+    o.dataDir = dirText;
+    o.echoLog = false;
+    o.seed = 1;
+    Game g(o);
+    if (!g.Boot())
+        return {"the game does not boot"};
+    for (int i = 0; i < 2; ++i)
+        g.Frame();
+    Engine& e = g.engine();
+    const std::string profile = (dir / "data/USER_DATA.json").string();
+    const std::string park = (dir / "idlePart/IDLE_COMPONENT.json").string();
+    const std::string profileBefore = ReadFile(profile);
+    const std::string parkBefore = ReadFile(park);
+    if (const std::string why = breakIt(); !why.empty())
+        return {why};
 
-        // Every page the file system has left goes to one file.
-        const std::string filler = dir / "filler";
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string page(4096, 'x');
-        while (::write(fd, page.data(), page.size()) > 0) {
-        }
-        ::close(fd);
+    e.log.ClearHistory();
+    GameData::Instance()->Zone(3);
+    GameManager::Instance()->IdleSetting->SaveComponent();
+    check(ReadFile(profile) == profileBefore, "the profile changed");
+    check(ReadFile(park) == parkBefore, "the park file changed");
+    check(Temporaries(dirText).empty(), "a temporary was left");
+    const auto failures = SaveFailures(e);
+    check(failures.size() == 2, std::to_string(failures.size()) + " save failures logged");
+    for (const auto& l : failures)
+        check(l.find(std::strerror(err)) != std::string::npos, "another reason: " + l);
+    for (int i = 0; i < 30; ++i)
+        g.Frame();
+    check(GameData::Instance()->userData.zone == 3, "the profile in memory was lost");
 
-        e.log.ClearHistory();
-        GameData::Instance()->Zone(3);
-        GameManager::Instance()->IdleSetting->SaveComponent();
-        check(ReadFile(profile) == profileBefore, "the profile changed on a full disk");
-        check(ReadFile(park) == parkBefore, "the park file changed on a full disk");
-        check(Temporaries(dir.str()).empty(), "a temporary was left on a full disk");
-        const auto failures = SaveFailures(e);
-        check(failures.size() == 2, std::to_string(failures.size()) + " save failures logged");
-        for (const auto& l : failures)
-            check(l.find(std::strerror(ENOSPC)) != std::string::npos, "not a full disk: " + l);
-        for (int i = 0; i < 30; ++i)
-            g.Frame();
-        check(GameData::Instance()->userData.zone == 3, "the profile in memory was lost");
+    if (const std::string why = mendIt(); !why.empty())
+        return {why};
+    GameData::Instance()->Zone(4);
+    GameManager::Instance()->IdleSetting->SaveComponent();
+    check(ReadFile(profile).find(R"("zone":4)") != std::string::npos,
+          "the profile was not saved once the file system was mended");
+    check(Json::accept(ReadFile(park)), "the park file does not parse once mended");
+    check(SaveFailures(e).size() == 2, "a save failed on the mended file system");
+    return failed;
+}
 
-        fs::remove(filler);
-        GameData::Instance()->Zone(4);
-        GameManager::Instance()->IdleSetting->SaveComponent();
-        check(ReadFile(profile).find(R"("zone":4)") != std::string::npos,
-              "the profile was not saved once there was room");
-        check(SaveFailures(e).size() == 2, "a save failed with room on the disk");
-        return failed;
-    });
+void Report(const std::vector<std::string>& findings) {
     if (!findings.empty() && findings[0].rfind("SKIP: ", 0) == 0)
         GTEST_SKIP() << findings[0].substr(6);
     for (const auto& f : findings)
         ADD_FAILURE() << f;
+}
+
+TEST(FullFileSystemTest, TheGameKeepsItsFilesWhenTheDiskFills) {
+    TempDir dir;
+    const std::string filler = dir / "filler";
+    Report(InTinyFileSystem(dir.str(), "256k", [&] {
+        return SavesThroughABrokenFileSystem(
+            dir.str(), ENOSPC,
+            [&] {
+                // Every page the file system has left goes to one file.
+                const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                const std::string page(4096, 'x');
+                while (::write(fd, page.data(), page.size()) > 0) {
+                }
+                ::close(fd);
+                return std::string();
+            },
+            [&] {
+                fs::remove(filler);
+                return std::string();
+            });
+    }));
+}
+
+// Root ignores a folder's permission bits, but not a file system mounted read-only: the data
+// folder turns read-only under a running game.
+TEST(FullFileSystemTest, TheGameKeepsItsFilesOnAReadOnlyMount) {
+    TempDir dir;
+    auto remount = [&](unsigned long flags) {
+        if (::mount(nullptr, dir.str().c_str(), nullptr, MS_REMOUNT | flags, nullptr) == 0)
+            return std::string();
+        return std::string("SKIP: cannot remount: ") + std::strerror(errno);
+    };
+    Report(InTinyFileSystem(dir.str(), "1m", [&] {
+        return SavesThroughABrokenFileSystem(
+            dir.str(), EROFS, [&] { return remount(MS_RDONLY); }, [&] { return remount(0); });
+    }));
 }
 
 }  // namespace
