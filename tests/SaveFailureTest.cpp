@@ -137,6 +137,34 @@ TEST_F(StorageFaultTest, EveryFailingCallKeepsTheOldFileAndRemovesTheTemporary) 
     EXPECT_EQ(ReadFile(dir / "save.json"), "new");
 }
 
+// The rename only outlives a power cut once the folder holding it is flushed too.
+TEST_F(StorageFaultTest, TheFolderIsFlushedAfterTheRename) {
+    std::vector<std::string> calls;
+    Storage::FileCalls c = Storage::SystemFileCalls();
+    c.rename = [&calls](const char* from, const char* to) {
+        calls.push_back("rename");
+        return ::rename(from, to);
+    };
+    int folderResult = 0;
+    c.syncFolder = [&](const char* folder) {
+        calls.push_back(std::string("sync ") + folder);
+        errno = EIO;
+        return folderResult;
+    };
+    engine.storage.SetFileCalls(c);
+    const std::string path = dir / "data/save.json";
+    ASSERT_TRUE(engine.storage.CreateFolder(dir / "data"));
+    EXPECT_TRUE(engine.storage.WriteText(path, "one"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"rename", "sync " + (dir / "data")}));
+
+    // The new text stands in place already: a folder that cannot be flushed fails nothing.
+    folderResult = -1;
+    std::string error;
+    EXPECT_TRUE(engine.storage.WriteText(path, "two", &error)) << error;
+    EXPECT_EQ(ReadFile(path), "two");
+    EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
+}
+
 TEST_F(StorageFaultTest, AFullDeviceFailsTheWrite) {
     // /dev/full takes the place of the temporary: the kernel's own "No space left on device".
     if (::access("/dev/full", W_OK) != 0)

@@ -87,6 +87,16 @@ Storage::FileCalls Storage::SystemFileCalls() {
     c.flush = [](int fd) { return ::fsync(fd); };
     c.close = [](int fd) { return ::close(fd); };
     c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    c.syncFolder = [](const char* folder) {
+        const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const int synced = ::fsync(fd);
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return synced;
+    };
     return c;
 }
 
@@ -124,6 +134,10 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         return fail("cannot close", errno);
     if (calls_.rename(tmp.c_str(), path.c_str()) != 0)
         return fail("cannot replace", errno);
+    // The new text already stands in place of the old, so a folder that cannot be flushed does
+    // not make the save a failure: at worst a power cut brings the previous whole file back.
+    const fs::path folder = fs::path(path).parent_path();
+    calls_.syncFolder(folder.empty() ? "." : folder.c_str());
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
 }

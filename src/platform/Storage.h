@@ -10,8 +10,9 @@ class Log;
 class Trace;
 
 // The persistent data folder and whole-text files in it. Every write replaces its file
-// atomically: a temporary file beside it, flushed, then renamed over the old one. A write that
-// fails anywhere removes the temporary and leaves the old file as it was.
+// atomically: a temporary file beside it, flushed, then renamed over the old one, and the folder
+// flushed so the rename outlives a power cut. A write that fails before the rename removes the
+// temporary and leaves the old file as it was.
 class Storage {
   public:
     // The system calls a write goes through. Tests replace them to fail the way a full disk or
@@ -22,6 +23,7 @@ class Storage {
         std::function<int(int fd)> flush;
         std::function<int(int fd)> close;
         std::function<int(const char* from, const char* to)> rename;
+        std::function<int(const char* folder)> syncFolder;  // fsync of the folder itself
     };
     static FileCalls SystemFileCalls();
 
