@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/Storage.h"
 
 namespace cf::fuzz {
@@ -48,12 +49,20 @@ class ScratchFolder {
     std::filesystem::path path_;
 };
 
-// The system's file calls without the flush to the disk: every save still goes through the
+// The system's file calls without the flushes to the disk: every save still goes through the
 // temporary and the rename, but thousands of runs a second would wait on the disk otherwise.
 inline Storage::FileCalls UnflushedFileCalls() {
     Storage::FileCalls calls = Storage::SystemFileCalls();
     calls.flush = [](int) { return 0; };
+    calls.syncFolder = [](const char*) { return 0; };
     return calls;
+}
+
+inline bool MentionedInLog(const Engine& engine, const std::string& text) {
+    for (const auto& line : engine.log.history())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {

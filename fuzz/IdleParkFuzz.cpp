@@ -47,13 +47,6 @@ struct World {
     const Template* park = nullptr;
 };
 
-bool MentionedInLog(Engine& engine, const std::string& text) {
-    for (const auto& line : engine.log.history())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!accepted) {
         fuzz::Require(fuzz::ReadFile(path + ".corrupt") == input,
                       "a rejected park file was not kept aside whole");
-        fuzz::Require(MentionedInLog(engine, "IDLE_COMPONENT.json.corrupt"),
+        fuzz::Require(fuzz::MentionedInLog(engine, "IDLE_COMPONENT.json.corrupt"),
                       "a rejected park file was not reported");
     } else {
         fuzz::Require(!fuzz::FileExists(path + ".corrupt"),

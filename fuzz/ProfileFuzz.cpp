@@ -11,17 +11,6 @@
 
 using namespace cf;
 
-namespace {
-
-bool MentionedInLog(const Engine& engine, const std::string& text) {
-    for (const auto& line : engine.log.history())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::ScratchFolder folder("profile");
     folder.Clear();
@@ -48,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Rejected: kept aside byte for byte, and said so in one line naming where it went.
         fuzz::Require(fuzz::ReadFile(path + ".corrupt") == input,
                       "a rejected profile was not kept aside whole");
-        fuzz::Require(MentionedInLog(engine, "USER_DATA.json.corrupt"),
+        fuzz::Require(fuzz::MentionedInLog(engine, "USER_DATA.json.corrupt"),
                       "a rejected profile was not reported");
         UserData fresh;
         fuzz::Require(JsonRecord::ToJson(fresh) == JsonRecord::ToJson(live),
