@@ -11,8 +11,8 @@ class Trace;
 
 // The persistent data folder and whole-text files in it. Every write replaces its file
 // atomically: a temporary file beside it, flushed, then renamed over the old one, and the folder
-// flushed so the rename outlives a power cut. A write that fails before the rename removes the
-// temporary and leaves the old file as it was.
+// flushed so the rename outlives a power cut. A write that fails, up to and including the rename,
+// removes the temporary and leaves the old file as it was.
 class Storage {
   public:
     // The system calls a write goes through. Tests replace them to fail the way a full disk or
