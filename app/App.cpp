@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -103,15 +104,37 @@ int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bo
 }
 
 int RunWindowed(GameOptions options, GameWindow& window) {
-    Game game(std::move(options));
-    if (!game.Boot()) {
-        for (const auto& e : game.errors())
+    // Shared with the window: in a browser the frames run after this returns.
+    auto game = std::make_shared<Game>(std::move(options));
+    if (!game->Boot()) {
+        for (const auto& e : game->errors())
             std::cerr << e << "\n";
         return 2;
     }
-    return window.Run(game.engine()) ? 0 : 1;
+    return window.Run(game->engine(), game) ? 0 : 1;
 }
 
+// The agent plays in the window as it does headless, one line per level run, and the window
+// closes once it has played its levels.
+void AutoplayInWindow(WindowOptions& window, const AutoplayOptions& autoplay) {
+    struct Watch {
+        AutoPlayer agent;
+        AutoplayOptions options;
+        int runs = 0;
+    };
+    auto watch = std::make_shared<Watch>(Watch{AutoPlayer(autoplay.seed), autoplay, 0});
+    window.beforeFrame = [watch](Engine& e) { watch->agent.Act(e); };
+    window.afterFrame = [watch](Engine& e) {
+        std::vector<LevelRun> done = watch->agent.TakeFinished();
+        if (watch->agent.framesInLevel() > watch->options.frameLimitPerLevel)
+            if (auto r = watch->agent.Abandon(e))
+                done.push_back(std::move(*r));
+        for (const LevelRun& r : done)
+            std::cout << FormatLevelRun(r) << std::endl;
+        watch->runs += static_cast<int>(done.size());
+        return watch->runs < watch->options.levels;
+    };
+}
 }  // namespace
 
 int RunApp(int argc, char** argv) {
@@ -137,6 +160,16 @@ int RunApp(int argc, char** argv) {
 #endif
     app.add_flag("--debug-panel", windowOptions.debugPanel,
                  "Show the debug panel (its text goes where the script's debug command sends it)");
+    std::string windowSize;
+    app.add_option("--window-size", windowSize, "The window's size in pixels, WIDTHxHEIGHT")
+        ->check([](const std::string& v) {
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            return std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) == 3 && x == 'x' &&
+                           w >= 64 && h >= 64 && w <= 8192 && h <= 8192
+                       ? std::string()
+                       : std::string("expected WIDTHxHEIGHT, each 64 to 8192");
+        });
     app.add_option("--quit-after", windowOptions.quitAfterFrames,
                    "Close the window by itself after this many frames");
     app.add_option("--window-shot", windowOptions.shotFile,
@@ -147,9 +180,9 @@ int RunApp(int argc, char** argv) {
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the shared random source");
     bool autoplay = false;
     AutoplayOptions autoplayOptions;
-    auto* autoplayFlag = app.add_flag("--autoplay", autoplay,
-                                      "Headless: the autoplay agent plays, one line per level run");
-    autoplayFlag->needs(headlessFlag);
+    auto* autoplayFlag = app.add_flag(
+        "--autoplay", autoplay,
+        "The autoplay agent plays, one line per level run (in the window unless --headless)");
     autoplayFlag->excludes("--script");
     app.add_option("--levels", autoplayOptions.levels, "With --autoplay: level runs to play")
         ->check(CLI::Range(1, 1000000))
@@ -172,6 +205,8 @@ int RunApp(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    if (!windowSize.empty())
+        std::sscanf(windowSize.c_str(), "%dx%d", &windowOptions.width, &windowOptions.height);
     if (*seedOpt) {
         options.seed = seed;
         autoplayOptions.seed = seed;
@@ -195,6 +230,8 @@ int RunApp(int argc, char** argv) {
     if (!headless && script.empty()) {
         windowOptions.assetsDir =
             options.assetsDir.empty() ? std::string(CROWDFORGE_DEFAULT_ASSETS) : options.assetsDir;
+        if (autoplay)
+            AutoplayInWindow(windowOptions, autoplayOptions);
         if (auto window = GameWindow::Open(windowOptions, noWindow))
             return RunWindowed(std::move(options), *window);
         if (forceWindow) {
@@ -203,7 +240,8 @@ int RunApp(int argc, char** argv) {
         }
     }
     if (autoplay)
-        return RunAutoplayHeadless(std::move(options), autoplayOptions, false);
+        return RunAutoplayHeadless(std::move(options), autoplayOptions, false,
+                                   headless ? "" : noWindow);
     // Without a display and without a script, the agent shows the game being played.
     if (script.empty() && !headless)
         return RunAutoplayHeadless(std::move(options), autoplayOptions, true, noWindow);

@@ -16,9 +16,11 @@ struct Result {
     std::string output;
 };
 
-Result RunBinary(const std::string& args) {
+// wrapper: a command the binary runs under (env with changes, say).
+Result RunBinary(const std::string& args, const std::string& wrapper = "") {
     Result r;
-    const std::string cmd = std::string(CROWDFORGE_BINARY) + " " + args + " 2>&1";
+    const std::string cmd =
+        (wrapper.empty() ? "" : wrapper + " ") + CROWDFORGE_BINARY + " " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p)
         return r;
@@ -48,6 +50,27 @@ class AppTest : public ::testing::Test {
     }
     test::TempDir dir;
 };
+
+TEST_F(AppTest, WindowOptionsOutOfRangeAreRefused) {
+    for (const char* size : {"10x10", "540", "540x960x2", "x960", "540x99999", "axb"}) {
+        const Result r = RunBinary(std::string("--window-size ") + size + " --data-dir " +
+                                   dir.str() + "/data --headless --autoplay --levels 1");
+        EXPECT_EQ(r.status, 2) << size << ": " << r.output;
+        EXPECT_NE(r.output.find("--window-size"), std::string::npos) << r.output;
+        EXPECT_FALSE(test::Exists(dir / "data")) << size;
+    }
+}
+
+// Without a display the agent plays headless, and says why.
+TEST_F(AppTest, AutoplayWithoutADisplayPlaysHeadless) {
+    const Result r = RunBinary("--autoplay --levels 1 --seed 7 --data-dir " + dir.str() +
+                               "/data --assets " + CROWDFORGE_TEST_ASSETS,
+                               "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("no window"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("level 1 "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("autoplay: 1 level runs"), std::string::npos) << r.output;
+}
 
 TEST_F(AppTest, ValidateAcceptsTheGamesOwnData) {
     const Result r = RunBinary(std::string("validate ") + CROWDFORGE_TEST_ASSETS);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/Input.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
+#include "platform/UniformDraw.h"
+#include "platform/VibrationPattern.h"
 
 namespace cf {
 namespace {
@@ -79,6 +82,67 @@ TEST(PlatformRandom, SeedingRepeatsTheSequence) {
     Random same(9);
     EXPECT_EQ(Random::value(), same.NextValue());
     EXPECT_EQ(Random::Range(0, 50), same.NextRange(0, 50));
+}
+
+// A seed must play the same game under every standard library (the browser build's is not the
+// desktop's): the draws are pinned here, and this test runs in both builds.
+TEST(PlatformRandom, DrawsAreTheSameOnEveryStandardLibrary) {
+    std::mt19937 g(2024);
+    std::vector<long long> got;
+    for (int i = 0; i < 6; ++i)
+        got.push_back(DrawInt(g, -3, 1000));
+    for (int i = 0; i < 3; ++i)
+        got.push_back(DrawInt(g, INT_MIN, INT_MAX));
+    EXPECT_EQ(got, (std::vector<long long>{586, 756, 698, 737, 185, 593, -1959327299, 1688125622,
+                                           -1266933976}));
+    EXPECT_DOUBLE_EQ(DrawUnitDouble(g), 0.98730161120044346);
+    EXPECT_DOUBLE_EQ(DrawUnitDouble(g), 0.037353588098586576);
+}
+
+TEST(PlatformRandom, DrawsCoverTheirRangeAndNothingElse) {
+    struct Case {
+        int min, max;
+    };
+    for (const Case c : {Case{0, 1}, Case{-2, 2}, Case{5, 8}, Case{INT_MAX - 2, INT_MAX},
+                         Case{INT_MIN, INT_MIN + 3}}) {
+        std::mt19937 g(7);
+        std::set<int> seen;
+        for (int i = 0; i < 400; ++i) {
+            const int v = DrawInt(g, c.min, c.max);
+            ASSERT_GE(v, c.min);
+            ASSERT_LT(v, c.max);
+            seen.insert(v);
+        }
+        EXPECT_EQ(static_cast<long long>(seen.size()), static_cast<long long>(c.max) - c.min)
+            << c.min << ".." << c.max;
+    }
+    std::mt19937 g(7);
+    EXPECT_EQ(DrawInt(g, 3, 3), 3);
+    EXPECT_EQ(DrawInt(g, 3, -9), 3);
+    for (int i = 0; i < 2000; ++i) {
+        const double d = DrawUnitDouble(g);
+        ASSERT_GE(d, 0.0);
+        ASSERT_LT(d, 1.0);
+    }
+}
+
+TEST(PlatformHaptics, EveryTypeHasAShortPatternOfItsOwn) {
+    const HapticTypes all[] = {HapticTypes::Selection,    HapticTypes::LightImpact,
+                               HapticTypes::MediumImpact, HapticTypes::HeavyImpact,
+                               HapticTypes::Success,      HapticTypes::Failure};
+    std::set<std::vector<int>> patterns;
+    for (const HapticTypes t : all) {
+        const std::vector<int> p = VibrationPattern(t);
+        ASSERT_FALSE(p.empty()) << HapticTypeName(t);
+        int total = 0;
+        for (const int ms : p) {
+            EXPECT_GT(ms, 0) << HapticTypeName(t);
+            total += ms;
+        }
+        EXPECT_LE(total, 400) << HapticTypeName(t);
+        patterns.insert(p);
+    }
+    EXPECT_EQ(patterns.size(), std::size(all));
 }
 
 TEST(PlatformRandom, ClockRandomRepeatsInASeededRun) {

@@ -135,6 +135,22 @@ TEST_F(PlatformStorage, MoveAsideKeepsTheBytesBesideTheFileAndLogsALine) {
     EXPECT_EQ(e.log.history().size(), 2u);
 }
 
+// What a copy of the folder elsewhere (a browser's database) goes by: every file replaced or set
+// aside counts, and nothing else does.
+TEST_F(PlatformStorage, ChangesCountReplacedAndSetAsideFilesOnly) {
+    const std::uint64_t start = e.storage.changes();
+    EXPECT_TRUE(e.storage.WriteText(Path("a.json"), "one"));
+    EXPECT_TRUE(e.storage.WriteText(Path("a.json"), "two"));
+    EXPECT_EQ(e.storage.changes(), start + 2);
+    EXPECT_FALSE(e.storage.WriteText(Path("missing/b.json"), "no"));
+    EXPECT_FALSE(e.storage.MoveAside(Path("absent.json"), "whatever"));
+    EXPECT_TRUE(e.storage.AppendLine(Path("events.jsonl"), "{}"));
+    (void)e.storage.ReadText(Path("a.json"));
+    EXPECT_EQ(e.storage.changes(), start + 2);
+    EXPECT_TRUE(e.storage.MoveAside(Path("a.json"), "bad syntax"));
+    EXPECT_EQ(e.storage.changes(), start + 3);
+}
+
 // ---- preferences ----------------------------------------------------------------------------
 
 TEST_F(PlatformStorage, PreferencesPersistStringsAndIntegers) {

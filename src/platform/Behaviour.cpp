@@ -1,6 +1,8 @@
 #include "platform/Behaviour.h"
 
-#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/Engine.h"
 
@@ -8,14 +10,19 @@ namespace cf {
 
 namespace {
 // A float delay stands for the decimal the caller wrote, but 5.3f is 5.3000002: read back as
-// that decimal, the call is not a frame late when the clock lands on the delay exactly.
+// that decimal, the call is not a frame late when the clock lands on the delay exactly. The
+// shortest decimal is found by printf rather than to_chars, which not every standard library
+// has for floats, so every build reads the same value.
 double WrittenSeconds(float seconds) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, seconds);
-    double value = seconds;
-    if (written.ec == std::errc{})
-        std::from_chars(text, written.ptr, value);
-    return value;
+    if (!std::isfinite(seconds))
+        return seconds;
+    char text[48];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(seconds));
+        if (std::strtof(text, nullptr) == seconds)
+            return std::strtod(text, nullptr);
+    }
+    return seconds;
 }
 }  // namespace
 

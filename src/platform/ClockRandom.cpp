@@ -1,6 +1,7 @@
 #include "platform/ClockRandom.h"
 
 #include "platform/Engine.h"
+#include "platform/UniformDraw.h"
 
 namespace cf {
 
@@ -11,14 +12,11 @@ int ClockRandom::Next(int maxExclusive) {
 }
 
 int ClockRandom::Next(int minValue, int maxExclusive) {
-    if (maxExclusive <= minValue)
-        return minValue;
-    std::uniform_int_distribution<long long> d(minValue, static_cast<long long>(maxExclusive) - 1);
-    return static_cast<int>(d(gen_));
+    return DrawInt(gen_, minValue, maxExclusive);
 }
 
 double ClockRandom::NextDouble() {
-    return std::generate_canonical<double, 53>(gen_);
+    return DrawUnitDouble(gen_);
 }
 
 }  // namespace cf

@@ -1,6 +1,7 @@
 #include "platform/Random.h"
 
 #include "platform/Engine.h"
+#include "platform/UniformDraw.h"
 
 namespace cf {
 
@@ -15,10 +16,7 @@ float Random::NextRange(float min, float max) {
 }
 
 int Random::NextRange(int min, int max) {
-    if (max <= min)
-        return min;
-    std::uniform_int_distribution<long long> d(min, static_cast<long long>(max) - 1);
-    return static_cast<int>(d(gen_));
+    return DrawInt(gen_, min, max);
 }
 
 float Random::value() {

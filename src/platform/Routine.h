@@ -1,9 +1,9 @@
 #pragma once
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include "platform/Coroutine.h"
 
 namespace cf {
 
@@ -18,7 +18,7 @@ struct RoutineState {
     std::function<bool()> until;
     std::shared_ptr<RoutineState> other;
 
-    std::coroutine_handle<> handle;
+    coro::coroutine_handle<> handle;
     bool done = false;
     bool running = false;
     std::exception_ptr error;
@@ -30,14 +30,14 @@ class Routine {
     struct promise_type {
         std::shared_ptr<RoutineState> state = std::make_shared<RoutineState>();
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { state->error = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     explicit Routine(Handle h) : h_(h) {}
     Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }

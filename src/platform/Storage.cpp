@@ -138,6 +138,7 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     // not make the save a failure: at worst a power cut brings the previous whole file back.
     const fs::path folder = fs::path(path).parent_path();
     calls_.syncFolder(folder.empty() ? "." : folder.c_str());
+    ++changes_;
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
 }
@@ -159,6 +160,7 @@ bool Storage::MoveAside(const std::string& path, const std::string& reason) {
         log_.Write("Could not move unreadable file " + path + " aside: " + std::strerror(errno));
         return false;
     }
+    ++changes_;
     log_.Write("Unreadable file " + path + " (" + reason + ") was moved to " + aside);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,12 +57,16 @@ class Storage {
 
     void SetFileCalls(FileCalls calls) { calls_ = std::move(calls); }
     Log& log() { return log_; }
+    // Counts the files replaced or moved aside, so a platform that keeps the folder somewhere
+    // else as well (a browser's database) knows when to copy it there.
+    std::uint64_t changes() const { return changes_; }
 
   private:
     Log& log_;
     Trace& trace_;
     std::string dataFolder_;
     FileCalls calls_ = SystemFileCalls();
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace cf

@@ -3,11 +3,19 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include "platform/web/WebHaptics.h"
+#include "platform/web/WebPage.h"
+#endif
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -64,7 +72,11 @@ struct GlSurface {
         SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         // Without X11 or Wayland there is nothing to show a window on, and pictures go straight
         // to the off-screen driver (probing the others only prints their complaints).
+#ifdef __EMSCRIPTEN__
+        const bool displayNamed = true;  // the page's canvas
+#else
         const bool displayNamed = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+#endif
         if (!displayNamed && !SDL_getenv("SDL_VIDEODRIVER")) {
             if (needDisplay) {
                 why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -155,6 +167,9 @@ struct GameWindow::Impl {
     std::string panelRefused;
     SdlAudio* audio = nullptr;  // owned by the engine's services while the window runs
     SdlHaptics* haptics = nullptr;
+#ifdef __EMSCRIPTEN__
+    WebHaptics* webHaptics = nullptr;
+#endif
     FrameStats stats;
     long long framesRun = 0;
     bool shotFailed = false;
@@ -172,6 +187,14 @@ struct GameWindow::Impl {
 
     bool focused = true;
     bool minimised = false;
+    Uint64 lastTick = 0;
+    double frameTime = 1.0 / 60.0;
+
+    // The frame loop in three parts, so that a browser can call the middle one per frame.
+    void Begin(Engine& e);
+    bool Step();  // false once the window is to close
+    bool End();   // false when the shot asked for could not be written
+    static double Seconds(Uint64 from, Uint64 to);
     int appliedVsync = INT_MIN;
     int drawableWidth = 0, drawableHeight = 0;
 
@@ -256,36 +279,46 @@ struct GameWindow::Impl {
         stick.SetKeys(StickKeys{});
     }
 
+    // Hidden or shown, with the game paused and its sound muted while hidden.
+    void SetMinimised(bool now) {
+        if (now == minimised)
+            return;
+        minimised = now;
+        engine->SetPaused(now);
+        if (audio)
+            audio->SetMuted(now);
+    }
+
+    void SetFocused(bool now) {
+        if (!now)
+            ReleaseKeys();  // their key-ups go to whichever window has the focus
+        if (now != focused) {
+            focused = now;
+            engine->SetFocus(now);
+        }
+    }
+
     void Window(const SDL_WindowEvent& w) {
+#ifdef __EMSCRIPTEN__
+        // The page's own visibility and focus events decide (PageVisible, PageFocused): SDL's
+        // arrive only with the next frame, and a hidden page has none.
+        (void)w;
+        return;
+#endif
         switch (w.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_FOCUS_LOST: {
-                const bool now = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-                if (!now)
-                    ReleaseKeys();  // their key-ups go to whichever window has the focus
-                if (now != focused) {
-                    focused = now;
-                    engine->SetFocus(now);
-                }
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                SetFocused(w.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 break;
-            }
+            // A browser tab put in the background is hidden rather than minimised.
             case SDL_WINDOWEVENT_MINIMIZED:
-                if (!minimised) {
-                    minimised = true;
-                    engine->SetPaused(true);
-                    if (audio)
-                        audio->SetMuted(true);
-                }
+            case SDL_WINDOWEVENT_HIDDEN:
+                SetMinimised(true);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_SHOWN:
-                if (minimised) {
-                    minimised = false;
-                    engine->SetPaused(false);
-                    if (audio)
-                        audio->SetMuted(false);
-                }
+                SetMinimised(false);
                 break;
             default:
                 break;
@@ -373,10 +406,17 @@ struct GameWindow::Impl {
                 engine->log.Write("sound: none: " + why);
             }
         }
+#ifdef __EMSCRIPTEN__
+        auto vibration = std::make_unique<WebHaptics>();
+        vibration->Wrap(std::move(s.haptics));
+        webHaptics = vibration.get();
+        s.haptics = std::move(vibration);
+#else
         auto rumble = std::make_unique<SdlHaptics>();
         rumble->Wrap(std::move(s.haptics));
         haptics = rumble.get();
         s.haptics = std::move(rumble);
+#endif
     }
 
     // The back buffer as just drawn, before the swap, rows from the top.
@@ -401,6 +441,11 @@ struct GameWindow::Impl {
             s.audio = audio->TakeWrapped();
         if (haptics && s.haptics.get() == haptics)
             s.haptics = haptics->TakeWrapped();
+#ifdef __EMSCRIPTEN__
+        if (webHaptics && s.haptics.get() == webHaptics)
+            s.haptics = webHaptics->TakeWrapped();
+        webHaptics = nullptr;
+#endif
         audio = nullptr;
         haptics = nullptr;
     }
@@ -421,85 +466,170 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
 
 GameWindow::~GameWindow() {
     // The panel's GL objects go while the context is still there.
-    if (impl_->panel) {
+    if (impl_ && impl_->panel) {
         SDL_GL_MakeCurrent(impl_->surface.window, impl_->surface.context);
         impl_->panel.reset();
     }
 }
 
-bool GameWindow::Run(Engine& engine) {
-    Impl& w = *impl_;
-    w.engine = &engine;
-    w.UpdateScreen();
-    w.InstallServices();
-    if (!w.panelRefused.empty())
-        engine.log.Write("debug panel: none: " + w.panelRefused);
-    w.surface.renderer->SetStick(&w.stick);
-    engine.render = [&w] {
-        Renderer& r = *w.surface.renderer;
-        r.SetOverlay(w.options.stats ? w.stats.text : "");
-        r.Draw(*w.engine, w.drawableWidth, w.drawableHeight);
-        if (w.panel)
-            w.panel->Draw(*w.engine);
-        const bool last =
-            w.options.quitAfterFrames > 0 && ++w.framesRun >= w.options.quitAfterFrames;
-        if (last && !w.options.shotFile.empty() && !w.WriteShot(w.options.shotFile)) {
-            w.engine->log.Write("window: cannot write the picture " + w.options.shotFile);
-            w.shotFailed = true;
+void GameWindow::Impl::Begin(Engine& e) {
+    engine = &e;
+    UpdateScreen();
+    InstallServices();
+    if (!panelRefused.empty())
+        e.log.Write("debug panel: none: " + panelRefused);
+    surface.renderer->SetStick(&stick);
+    e.render = [this] {
+        Renderer& r = *surface.renderer;
+        r.SetOverlay(options.stats ? stats.text : "");
+        r.Draw(*engine, drawableWidth, drawableHeight);
+        if (panel)
+            panel->Draw(*engine);
+        const bool last = options.quitAfterFrames > 0 && ++framesRun >= options.quitAfterFrames;
+        if (last && !options.shotFile.empty() && !WriteShot(options.shotFile)) {
+            engine->log.Write("window: cannot write the picture " + options.shotFile);
+            shotFailed = true;
         }
         // Waiting for the display is not work: the statistics leave it out.
         const Uint64 before = SDL_GetPerformanceCounter();
-        SDL_GL_SwapWindow(w.surface.window);
-        w.swapWait = SDL_GetPerformanceCounter() - before;
+        SDL_GL_SwapWindow(surface.window);
+        swapWait = SDL_GetPerformanceCounter() - before;
     };
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto seconds = [frequency](Uint64 from, Uint64 to) {
-        return static_cast<double>(to - from) / frequency;
-    };
-    Uint64 last = SDL_GetPerformanceCounter();
-    double frameTime = 1.0 / 60.0;
-    for (bool running = true; running;) {
-        SDL_Event e;
-        // Minimised: no frames, only waiting for the window to come back.
-        while (running && w.minimised && SDL_WaitEventTimeout(&e, 100))
-            running = w.Handle(e);
-        while (running && SDL_PollEvent(&e))
-            running = w.Handle(e);
-        if (!running)
-            break;
-        if (w.minimised) {
-            last = SDL_GetPerformanceCounter();
-            continue;
-        }
-        w.ApplyVsync();
-        w.UpdateScreen();
-        w.stick.SetScreen(w.Screen());
-        w.stick.Apply(Impl::HudJoystick(CollectHud(engine.scene)));
-        w.swapWait = 0;
-        engine.Frame(frameTime);
-        const double work = seconds(last + w.swapWait, SDL_GetPerformanceCounter());
+    lastTick = SDL_GetPerformanceCounter();
+    frameTime = 1.0 / 60.0;
+}
 
-        // Keep to the target frame rate when the swap does not already hold us back.
-        const int target = engine.time.targetFrameRate;
-        if (target > 0) {
-            const double budget = 1.0 / target;
-            const double spent = seconds(last, SDL_GetPerformanceCounter());
-            if (spent < budget)
-                SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double real = seconds(last, now);
-        w.stats.Add(real, work, w.surface.renderer->drawCalls());
-        frameTime = std::min(real, kMaxFrameTime);
-        last = now;
-        if (w.options.quitAfterFrames > 0 && w.framesRun >= w.options.quitAfterFrames)
-            running = false;
+double GameWindow::Impl::Seconds(Uint64 from, Uint64 to) {
+    return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool GameWindow::Impl::Step() {
+    SDL_Event e;
+    bool running = true;
+#ifndef __EMSCRIPTEN__
+    // Minimised: no frames, only waiting for the window to come back. (A browser stops calling
+    // a hidden page's frames by itself, and would spin in the wait.)
+    while (running && minimised && SDL_WaitEventTimeout(&e, 100))
+        running = Handle(e);
+#endif
+    // Work is counted from here: in a browser the time before is the page waiting for the
+    // display, outside any frame.
+    const Uint64 stepStart = SDL_GetPerformanceCounter();
+    while (running && SDL_PollEvent(&e))
+        running = Handle(e);
+    if (!running)
+        return false;
+    if (minimised) {
+        lastTick = SDL_GetPerformanceCounter();
+        return true;
     }
-    w.RemoveServices();
-    w.surface.renderer->SetStick(nullptr);
-    engine.render = nullptr;
-    w.engine = nullptr;
-    return !w.shotFailed;
+    ApplyVsync();
+    UpdateScreen();
+    stick.SetScreen(Screen());
+    stick.Apply(HudJoystick(CollectHud(engine->scene)));
+    swapWait = 0;
+    if (options.beforeFrame)
+        options.beforeFrame(*engine);
+    engine->Frame(frameTime);
+    const bool more = !options.afterFrame || options.afterFrame(*engine);
+#ifdef __EMSCRIPTEN__
+    WebPage::NoteDataChanges(engine->storage.changes());
+#endif
+    const double work = Seconds(stepStart + swapWait, SDL_GetPerformanceCounter());
+
+#ifndef __EMSCRIPTEN__
+    // Keep to the target frame rate when the swap does not already hold us back. (The browser
+    // paces a page's frames itself.)
+    const int target = engine->time.targetFrameRate;
+    if (target > 0) {
+        const double budget = 1.0 / target;
+        const double spent = Seconds(lastTick, SDL_GetPerformanceCounter());
+        if (spent < budget)
+            SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
+    }
+#endif
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double real = Seconds(lastTick, now);
+    stats.Add(real, work, surface.renderer->drawCalls());
+#ifdef __EMSCRIPTEN__
+    WebPage::NoteFrame(work);
+#endif
+    frameTime = std::min(real, kMaxFrameTime);
+    lastTick = now;
+    return more && !(options.quitAfterFrames > 0 && framesRun >= options.quitAfterFrames);
+}
+
+bool GameWindow::Impl::End() {
+    RemoveServices();
+    surface.renderer->SetStick(nullptr);
+    engine->render = nullptr;
+    engine = nullptr;
+    return !shotFailed;
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+GameWindow::Impl* playing = nullptr;  // the window the page runs
+}  // namespace
+
+// Called by web/pre.js as the page is hidden or shown and gains or loses the focus. The game's
+// saves on losing the focus happen here and now, and reach the page's database before the
+// browser may stop the page.
+extern "C" EMSCRIPTEN_KEEPALIVE void crowdforge_page_visible(int visible) {
+    if (!playing || !playing->engine)
+        return;
+    if (!visible)
+        playing->SetFocused(false);
+    playing->SetMinimised(!visible);
+    if (visible)
+        playing->SetFocused(true);
+    WebPage::NoteDataChanges(playing->engine->storage.changes());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void crowdforge_page_focused(int focused) {
+    if (!playing || !playing->engine)
+        return;
+    playing->SetFocused(focused != 0);
+    WebPage::NoteDataChanges(playing->engine->storage.changes());
+}
+#endif
+
+bool GameWindow::Run(Engine& engine, std::shared_ptr<void> owner) {
+#ifdef __EMSCRIPTEN__
+    // The page's event loop runs the frames; the window and what owns the engine move to the
+    // heap, where they stay for as long as the page plays.
+    struct Looping {
+        std::unique_ptr<GameWindow> window;
+        std::shared_ptr<void> owner;
+    };
+    auto* looping = new Looping{std::unique_ptr<GameWindow>(new GameWindow(std::move(impl_))),
+                                std::move(owner)};
+    looping->window->impl_->Begin(engine);
+    playing = looping->window->impl_.get();
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* l = static_cast<Looping*>(arg);
+            if (l->window->impl_->Step())
+                return;
+            emscripten_cancel_main_loop();
+            playing = nullptr;
+            l->window->impl_->End();
+            // The page goes on showing the last frame: tearing the window down would blank the
+            // canvas, so the game stays as it ended until the page closes. The page and its
+            // tests learn of the end here.
+            std::puts("crowdforge: window closed");
+            std::fflush(stdout);
+        },
+        looping, 0, 0);
+    return true;
+#else
+    (void)owner;
+    Impl& w = *impl_;
+    w.Begin(engine);
+    while (w.Step()) {
+    }
+    return w.End();
+#endif
 }
 
 // ---- shots ----------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ struct WindowOptions {
     // writes the last frame's picture there as a PNG first.
     long long quitAfterFrames = 0;
     std::string shotFile;
+    // Called around every frame the window runs (the autoplay agent acts before it); the
+    // window closes when afterFrame answers false.
+    std::function<void(Engine&)> beforeFrame;
+    std::function<bool(Engine&)> afterFrame;
 };
 
 // What drawing one frame took.
@@ -40,8 +45,10 @@ class GameWindow {
     ~GameWindow();
 
     // Runs frames until the window is closed (or the process is asked to quit). False when the
-    // shot asked for could not be written.
-    bool Run(Engine& engine);
+    // shot asked for could not be written. In a browser the page runs the frames: this returns
+    // true at once, and the window and owner (what keeps the engine alive) live on until the
+    // page closes.
+    bool Run(Engine& engine, std::shared_ptr<void> owner = nullptr);
 
     struct Impl;
 

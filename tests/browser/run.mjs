@@ -1,0 +1,315 @@
+// Plays the browser build in Debian's Chromium, headless, at a phone's size under touch
+// emulation, and prints one line per case and a closing "N passed, N failed".
+//
+//   node tests/browser/run.mjs [SITE] [--only NAME]
+//
+// SITE defaults to build/web/site. The native picture comes from build/release/app/crowdforge
+// (CROWDFORGE_NATIVE overrides it) in a virtual X display; CHROMIUM names the browser, else the
+// chromium found on PATH.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium } from "playwright-core";
+
+import { serve } from "../../web/serve.mjs";
+import { decodePng, differingShare } from "./png.mjs";
+
+const args = process.argv.slice(2);
+const onlyAt = args.indexOf("--only");
+const only = onlyAt >= 0 ? args.splice(onlyAt, 2)[1] : null;
+const site = resolve(args[0] || "build/web/site");
+const native = resolve(process.env.CROWDFORGE_NATIVE || "build/release/app/crowdforge");
+const scratch = mkdtempSync(join(tmpdir(), "crowdforge-browser-"));
+
+// A phone: 390 x 844 points at pixel ratio 3, touch only.
+const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// Where the HUD puts the start button, as a share of the game's width and height from the top left.
+const kPlay = { x: 0.5, y: 0.5 + 600 / 1920 };
+// Pictures may differ this much: the animation's phase at the frame shot and the two GL stacks'
+// rounding at edges.
+const kPictureTolerance = 0.02;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  const found = spawnSync("sh", ["-c", "command -v chromium || command -v chromium-browser"], { encoding: "utf8" });
+  if (found.status !== 0) throw new Error("no chromium on PATH (set CHROMIUM)");
+  return found.stdout.trim();
+}
+
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args: [
+    // WebGL 2 on the CPU: the machines that run this have no GPU.
+    "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+    // The machine reaches no Google service: asking only fills the log with refusals.
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--disable-quic",
+    // The page's frames go on while no one looks at the headless window.
+    "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
+    "--autoplay-policy=no-user-gesture-required",
+  ],
+});
+const server = await serve(site, 0);
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// One page of the game, with what it printed and every error it met.
+async function openGame(context, query = "") {
+  const page = await context.newPage();
+  const game = { page, lines: [], trace: [], errors: [], waiters: [] };
+  page.on("pageerror", (e) => game.errors.push(`page error: ${e.message}`));
+  page.on("console", (m) => {
+    const text = m.text();
+    if (m.type() === "error") game.errors.push(`console error: ${text}`);
+    if (text.startsWith("{")) {
+      try {
+        game.trace.push(JSON.parse(text));
+      } catch {}
+    } else {
+      game.lines.push(text);
+    }
+    for (const w of [...game.waiters]) w();
+  });
+  await page.goto(`${origin}/${query}`);
+  return game;
+}
+
+// Resolves once test() holds for what the page printed; fails after the timeout.
+function waitFor(game, what, test, seconds) {
+  return new Promise((ok, fail) => {
+    const check = () => {
+      const got = test(game);
+      if (!got) return false;
+      clearTimeout(timer);
+      game.waiters = game.waiters.filter((w) => w !== check);
+      ok(got);
+      return true;
+    };
+    const timer = setTimeout(() => {
+      game.waiters = game.waiters.filter((w) => w !== check);
+      fail(new Error(`timed out after ${seconds} s waiting for ${what}`));
+    }, seconds * 1000);
+    game.waiters.push(check);
+    check();
+  });
+}
+
+const traced = (type, pred = () => true) => (g) => g.trace.find((t) => t.type === type && pred(t));
+const gameStarted = (g) => g.trace.find((t) => t.type === "hud_label") && g.page;
+
+async function canvasBox(page) {
+  return page.locator("#canvas").boundingBox();
+}
+
+// Real touch events through the browser's input pipeline, as a finger makes them; one
+// session per page, which keeps the finger's state between events.
+const sessions = new WeakMap();
+async function touch(page, type, x, y) {
+  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+  await sessions.get(page).send("Input.dispatchTouchEvent", {
+    type,
+    touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
+  });
+}
+
+async function tap(page, x, y) {
+  await touch(page, "touchStart", x, y);
+  await page.waitForTimeout(60);
+  await touch(page, "touchEnd", x, y);
+}
+
+// The saved game as the page's database holds it, read from a page of the same origin that
+// does not start the game.
+async function storedFiles(context) {
+  const page = await context.newPage();
+  await page.goto(`${origin}/manifest.webmanifest`);
+  const files = await page.evaluate(
+    () =>
+      new Promise((ok, fail) => {
+        const open = indexedDB.open("/data");
+        open.onerror = () => fail(String(open.error));
+        open.onsuccess = () => {
+          const db = open.result;
+          if (!db.objectStoreNames.contains("FILE_DATA")) return ok({});
+          const out = {};
+          const cursor = db.transaction("FILE_DATA").objectStore("FILE_DATA").openCursor();
+          cursor.onsuccess = () => {
+            const c = cursor.result;
+            if (!c) return ok(out);
+            if (c.value.contents) out[c.key] = new TextDecoder().decode(c.value.contents);
+            c.continue();
+          };
+          cursor.onerror = () => fail(String(cursor.error));
+        };
+      }),
+  );
+  await page.close();
+  return files;
+}
+
+function storedProfile(files) {
+  const text = files["/data/data/USER_DATA.json"];
+  return text ? JSON.parse(text) : null;
+}
+
+// The blue of the player's crowd, as its material draws in the light.
+const isCrowd = (r, g, b) => b > 140 && b > r + 60 && b > g + 20;
+
+// Where the crowd stands on the picture: the middle of its pixels in the lower half.
+function crowdCentre(png) {
+  let sum = 0, n = 0;
+  for (let y = Math.floor(png.height / 2); y < png.height; ++y)
+    for (let x = 0; x < png.width; ++x) {
+      const o = (y * png.width + x) * 4;
+      if (isCrowd(png.pixels[o], png.pixels[o + 1], png.pixels[o + 2])) {
+        sum += x;
+        ++n;
+      }
+    }
+  return n ? { x: sum / n / png.width, pixels: n } : null;
+}
+
+const cases = [];
+const test = (name, fn) => cases.push({ name, fn });
+
+test("the first frame matches the native window's picture", async () => {
+  const frames = 30;
+  const shot = join(scratch, "native.png");
+  const data = join(scratch, "native-data");
+  execFileSync("xvfb-run", ["-a", "-s", "-screen 0 1280x2600x24", native, "--window",
+    "--window-size", "1170x2532", "--quit-after", String(frames), "--window-shot", shot,
+    "--seed", "1", "--data-dir", data], { stdio: ["ignore", "ignore", "pipe"] });
+  const context = await browser.newContext(kPhone);
+  const game = await openGame(context, `?seed=1&quit=${frames}`);
+  await waitFor(game, "the window to close", (g) => g.lines.some((l) => l.includes("crowdforge: window closed")), 60);
+  const picture = decodePng(await game.page.locator("#canvas").screenshot());
+  const reference = decodePng(shot);
+  writeFileSync(join(scratch, "browser.png"), await game.page.screenshot());
+  const share = differingShare(picture, reference);
+  const errors = game.errors;
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (share > kPictureTolerance)
+    throw new Error(`${(share * 100).toFixed(2)} % of pixels differ (at most ${kPictureTolerance * 100} %); pictures in ${scratch}`);
+  return `${(share * 100).toFixed(2)} % of pixels differ`;
+});
+
+test("a tap on PLAY starts the level and a drag moves the crowd", async () => {
+  const context = await browser.newContext(kPhone);
+  const game = await openGame(context, "?seed=3&trace=1");
+  await waitFor(game, "the HUD", gameStarted, 60);
+  const box = await canvasBox(game.page);
+  await game.page.waitForTimeout(500);
+  await tap(game.page, box.x + kPlay.x * box.width, box.y + kPlay.y * box.height);
+  await waitFor(game, "the start button's click", traced("button", (t) => /start/i.test(JSON.stringify(t))), 10);
+  await game.page.waitForTimeout(1500);
+  // Hold a finger in the middle and drag it to the right: the crowd follows it.
+  const from = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.75 };
+  const before = crowdCentre(decodePng(await game.page.locator("#canvas").screenshot()));
+  await touch(game.page, "touchStart", from.x, from.y);
+  for (let i = 1; i <= 20; ++i) {
+    await touch(game.page, "touchMove", from.x + i * box.width * 0.015, from.y);
+    await game.page.waitForTimeout(30);
+  }
+  await game.page.waitForTimeout(600);
+  const after = crowdCentre(decodePng(await game.page.locator("#canvas").screenshot()));
+  await touch(game.page, "touchEnd", from.x + box.width * 0.3, from.y);
+  const errors = game.errors;
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (!before || !after) throw new Error("no crowd on the picture");
+  const moved = after.x - before.x;
+  if (moved < 0.03)
+    throw new Error(`the crowd moved ${(moved * 100).toFixed(1)} % of the width to the right, not 3 %`);
+  return `the crowd moved ${(moved * 100).toFixed(1)} % of the width`;
+});
+
+test("the autoplay agent plays a level to the park; a reload keeps the money and the park", async () => {
+  const context = await browser.newContext(kPhone);
+  const game = await openGame(context, "?autoplay=1&seed=7&trace=1");
+  const line = await waitFor(game, "the level's report line", (g) => g.lines.find((l) => /^level 1 .* won /.test(l)), 300);
+  const money = Number(/money \d+ -> (\d+)/.exec(line)[1]);
+  await waitFor(game, "the window to close", (g) => g.lines.some((l) => l.includes("crowdforge: window closed")), 30);
+  const errors = [...game.errors];
+  await game.page.close();
+  const saved = await storedFiles(context);
+  const profile = storedProfile(saved);
+  if (!profile || profile.money !== money) throw new Error(`the stored money is ${profile && profile.money}, the game said ${money}`);
+  const park = saved["/data/idlePart/IDLE_COMPONENT.json"];
+  if (!park) throw new Error("no park file was stored");
+  const again = await openGame(context, "?trace=1");
+  const shown = await waitFor(again, "the money on the HUD",
+    traced("hud_label", (t) => t.text === String(money)), 60);
+  errors.push(...again.errors);
+  await again.page.close();
+  const reloaded = await storedFiles(context);
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (reloaded["/data/idlePart/IDLE_COMPONENT.json"] !== park)
+    throw new Error("the park file changed on reload");
+  return `${line.replace(/\s+/g, " ")}; reloaded with ${shown.text} on the HUD`;
+});
+
+test("a tab closed right after a purchase keeps it", async () => {
+  const context = await browser.newContext(kPhone);
+  const game = await openGame(context, "?autoplay=2&seed=7&trace=1");
+  // A pay step: the station's file and then the profile (the money taken) in one frame.
+  const kPark = "/data/idlePart/IDLE_COMPONENT.json", kProfile = "/data/data/USER_DATA.json";
+  const bought = await waitFor(game, "a purchase", (g) => {
+    const writes = g.trace.filter((t) => t.type === "file_write" && t.frame > 1);
+    for (let i = 1; i < writes.length; ++i)
+      if (writes[i - 1].path === kPark && writes[i].path === kProfile && writes[i - 1].frame === writes[i].frame)
+        return writes[i].frame;
+    return null;
+  }, 300);
+  // Closed at once: what the game last said it saved must be what the next visit finds.
+  await game.page.close();
+  const last = {};
+  for (const t of game.trace) if (t.type === "file_write") last[t.path] = t.bytes;
+  const stored = await storedFiles(context);
+  await context.close();
+  for (const path of [kPark, kProfile]) {
+    const bytes = stored[path] === undefined ? null : Buffer.byteLength(stored[path]);
+    if (bytes !== last[path])
+      throw new Error(`${path} holds ${bytes} bytes, the game last saved ${last[path]}`);
+    JSON.parse(stored[path]);
+  }
+  return `closed in frame ${bought} of the purchase; money ${storedProfile(stored).money} stored`;
+});
+
+test("a second tab does not play on the same saved game", async () => {
+  const context = await browser.newContext(kPhone);
+  const first = await openGame(context, "?trace=1");
+  await waitFor(first, "the HUD", gameStarted, 60);
+  const second = await context.newPage();
+  await second.goto(`${origin}/`);
+  await second.waitForFunction(() => window.crowdforgeRefused === true, null, { timeout: 10000 });
+  const message = await second.locator("#status").textContent();
+  const started = await second.evaluate(() => !!document.querySelector('script[src="crowdforge.js"]'));
+  const errors = first.errors;
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (started) throw new Error("the second tab loaded the game");
+  if (!/another tab/.test(message)) throw new Error(`the second tab says "${message}"`);
+  return `the second tab says "${message}"`;
+});
+
+let passed = 0, failed = 0;
+for (const c of cases) {
+  if (only && !c.name.includes(only)) continue;
+  const start = Date.now();
+  try {
+    const note = await c.fn();
+    ++passed;
+    console.log(`PASS ${c.name} (${((Date.now() - start) / 1000).toFixed(1)} s)${note ? ": " + note : ""}`);
+  } catch (e) {
+    ++failed;
+    console.log(`FAIL ${c.name} (${((Date.now() - start) / 1000).toFixed(1)} s): ${e.message}`);
+  }
+}
+await browser.close();
+server.close();
+if (!failed) rmSync(scratch, { recursive: true, force: true });
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

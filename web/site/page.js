@@ -1,0 +1,83 @@
+// The page around the game: its size on the screen, its start (once this tab holds the saved
+// game), its messages, and the service worker that lets it play offline.
+(function () {
+  "use strict";
+  const canvas = document.getElementById("canvas");
+  const status = document.getElementById("status");
+
+  function say(text) {
+    status.textContent = text;
+    status.classList.toggle("hidden", !text);
+  }
+
+  // The HUD is laid out for a portrait screen: wider screens (landscape, tablets) get the
+  // game at up to 3:4 in the middle, so nothing on it is cut or stretched out of reach.
+  const kMaxAspect = 3 / 4;
+  function fit() {
+    const style = getComputedStyle(document.body);
+    const w = document.body.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const h = document.body.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    const width = Math.max(1, Math.floor(Math.min(w, h * kMaxAspect)));
+    canvas.style.width = width + "px";
+    canvas.style.height = Math.max(1, Math.floor(h)) + "px";
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  // Options for watching or testing: ?autoplay=N plays N levels by the agent, ?seed=S,
+  // ?stats shows frame times, ?quit=N closes the game after N frames, ?trace prints the trace
+  // (JSON lines) to the console.
+  const query = new URLSearchParams(location.search);
+  const args = ["--window", "--data-dir", "/data"];
+  if (query.has("autoplay")) args.push("--autoplay", "--levels", String(parseInt(query.get("autoplay"), 10) || 1));
+  if (query.has("seed")) args.push("--seed", String(parseInt(query.get("seed"), 10) || 0));
+  if (query.has("stats")) {
+    args.push("--stats");
+    window.crowdforgeFrameWork = [];
+  }
+  if (query.has("quit")) args.push("--quit-after", String(parseInt(query.get("quit"), 10) || 1));
+  if (query.has("trace")) args.push("--trace", "/dev/stdout");
+
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.error(text); },
+    setStatus: function (text) { say(text ? text.replace(/\(.*\)/, "").trim() || "Loading…" : ""); },
+    // The first frame drawn ends the loading notice; ?stats keeps every frame's work in ms.
+    crowdforgeFrame: function (workMs) {
+      if (window.crowdforgeFirstFrameAt === undefined) {
+        window.crowdforgeFirstFrameAt = performance.now();
+        say("");
+      }
+      if (window.crowdforgeFrameWork) window.crowdforgeFrameWork.push(workMs);
+    },
+    crowdforgeNotice: function (text) { say(text); },
+    onAbort: function (what) { say("crowdforge stopped: " + what); },
+  };
+
+  function start() {
+    const script = document.createElement("script");
+    script.src = "crowdforge.js";
+    script.onerror = function () { say("crowdforge could not be loaded."); };
+    document.body.appendChild(script);
+  }
+
+  // One tab at a time plays on the saved game: a second one would overwrite the first's saves.
+  if (navigator.locks && navigator.locks.request) {
+    navigator.locks.request("crowdforge-saved-game", { ifAvailable: true }, function (lock) {
+      if (!lock) {
+        say("crowdforge is already open in another tab. Play on there, or close it and reload this page.");
+        window.crowdforgeRefused = true;
+        return undefined;
+      }
+      start();
+      return new Promise(function () {});  // held for as long as this page lives
+    });
+  } else {
+    start();
+  }
+
+  if ("serviceWorker" in navigator && location.protocol !== "file:")
+    navigator.serviceWorker.register("sw.js").catch(function () {});
+})();
