@@ -278,6 +278,59 @@ test("a tab closed right after a purchase keeps it", async () => {
   return `closed in frame ${bought} of the purchase; money ${storedProfile(stored).money} stored`;
 });
 
+test("a hidden page loses the focus and pauses at once; shown again it plays on", async () => {
+  const context = await browser.newContext(kPhone);
+  const game = await openGame(context, "?seed=5&trace=1&stats");
+  await waitFor(game, "the HUD", gameStarted, 60);
+  await game.page.waitForTimeout(500);
+  const setVisible = (visible) =>
+    game.page.evaluate((v) => {
+      Object.defineProperty(document, "visibilityState", { value: v ? "visible" : "hidden", configurable: true });
+      Object.defineProperty(document, "hidden", { value: !v, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, visible);
+  const lastFrame = () => game.page.evaluate(() => window.crowdforgeFrameWork.length);
+  const events = () => game.trace.filter((t) => t.type === "app").map((t) => t.event);
+  await setVisible(false);
+  // The game hears it as the page hides (its focus saves happen then), not in a later frame,
+  // which a hidden page may never get.
+  await waitFor(game, "the focus lost and the pause", () => events().includes("pause"), 5);
+  const hiddenAt = await lastFrame();
+  const atHide = events().join(" ");
+  await game.page.waitForTimeout(1000);
+  const framesWhileHidden = (await lastFrame()) - hiddenAt;
+  await setVisible(true);
+  await game.page.waitForTimeout(1000);
+  const framesAfter = (await lastFrame()) - hiddenAt;
+  const all = events().join(" ");
+  const errors = game.errors;
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (atHide !== "unfocus pause") throw new Error(`the game heard "${atHide}" as the page hid`);
+  if (all !== "unfocus pause resume focus") throw new Error(`the game heard "${all}"`);
+  if (framesWhileHidden > 0) throw new Error(`${framesWhileHidden} frames ran while hidden`);
+  if (framesAfter < 10) throw new Error(`only ${framesAfter} frames ran once shown again`);
+  return `${framesWhileHidden} frames while hidden, ${framesAfter} in the second after`;
+});
+
+test("once loaded, the game starts again without a network", async () => {
+  const context = await browser.newContext(kPhone);
+  const first = await openGame(context, "?seed=1");
+  await first.page.waitForFunction(() => navigator.serviceWorker.ready.then(() => true), null, { timeout: 30000 });
+  await first.page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 });
+  // The worker keeps what it fetched; the page's own first load went past it.
+  await first.page.reload();
+  await first.page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 });
+  await first.page.close();
+  await context.setOffline(true);
+  const offline = await openGame(context, "?seed=1");
+  await offline.page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 });
+  const errors = offline.errors;
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  return "the first frame drew offline";
+});
+
 test("a second tab does not play on the same saved game", async () => {
   const context = await browser.newContext(kPhone);
   const first = await openGame(context, "?trace=1");

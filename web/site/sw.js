@@ -6,7 +6,8 @@ self.addEventListener("install", (event) => {
   event.waitUntil(
     caches.open(CACHE).then((cache) =>
       cache.addAll(["./", "index.html", "page.js", "crowdforge.js", "crowdforge.wasm",
-                    "crowdforge.data", "manifest.webmanifest", "icon.svg"])).then(() => self.skipWaiting()));
+                    "crowdforge.data", "manifest.webmanifest", "icon.svg", "icon-192.png",
+                    "icon-512.png"])).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
