@@ -35,6 +35,7 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
     };
     while (more()) {
         auto game = std::make_unique<Game>(gameOptions);
+        game->engine().notices.SetEcho(options.notices);
         if (!game->Boot()) {
             result.errors = game->errors();
             return result;
@@ -56,6 +57,7 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
                          << std::endl;
                 result.runs.push_back(std::move(r));
             }
+            result.unsaved |= game->engine().notices.saveFailed();
             if (agent.framesInLevel() > options.frameLimitPerLevel) {
                 if (auto r = agent.Abandon(game->engine())) {
                     if (out)

@@ -73,11 +73,6 @@ TEST_F(PlatformStorage, FailedWriteLeavesTheOldFileWhole) {
         std::function<std::string()> prepare;  // returns the path to write
     };
     const std::vector<Case> cases = {
-        {"temporary cannot be created",
-         [this] {
-             fs::create_directory(Path("a.json.tmp"));
-             return Path("a.json");
-         }},
         {"target is a folder",
          [this] {
              fs::create_directory(Path("b.json"));
@@ -96,10 +91,18 @@ TEST_F(PlatformStorage, FailedWriteLeavesTheOldFileWhole) {
         EXPECT_EQ(Listing(), before);  // no stray temporary
         EXPECT_EQ(Slurp(Path("keep.json")), "old and whole");
     }
-    // And the file under the blocked temporary keeps its old text.
-    Put(Path("a.json"), "old");
-    EXPECT_FALSE(e.storage.WriteText(Path("a.json"), "new"));
-    EXPECT_EQ(Slurp(Path("a.json")), "old");
+}
+
+// Every write has a temporary of its own: one left by a crash, or being written by another
+// process, neither blocks a save nor is touched by it.
+TEST_F(PlatformStorage, AnotherWritersTemporaryNeitherBlocksNorIsTouched) {
+    fs::create_directory(Path("a.json.tmp"));
+    Put(Path("b.json.tmp"), "someone else's");
+    EXPECT_TRUE(e.storage.WriteText(Path("a.json"), "a"));
+    EXPECT_TRUE(e.storage.WriteText(Path("b.json"), "b"));
+    EXPECT_EQ(Slurp(Path("a.json")), "a");
+    EXPECT_EQ(Slurp(Path("b.json.tmp")), "someone else's");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
 }
 
 TEST_F(PlatformStorage, ReadTextOfAMissingFileSaysSo) {
