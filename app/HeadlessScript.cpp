@@ -213,8 +213,7 @@ bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>
                 }
             const std::string arg = c.args.size() > 2 ? c.args[2] : "";
             if (!target || !target->CallMethod(c.args[1], arg))
-                e.trace.Emit("call_refused",
-                             {{"behaviour", c.args[0]}, {"method", c.args[1]}});
+                e.trace.Emit("call_refused", {{"behaviour", c.args[0]}, {"method", c.args[1]}});
         } else if (c.name == "shot") {
             if (!shots && shotsRefused.empty()) {
                 shots = ShotRenderer::Open(shotsRefused);

@@ -15,8 +15,8 @@ class ContentLoader {
     // Appends every problem to errors, and every warning to *warnings when given. Only a folder
     // without problems is added to out (warnings do not count); on any problem out is left as
     // it was.
-    bool LoadAll(const std::string& assetsDir, TemplateLibrary& out,
-                 std::vector<DataError>& errors, std::vector<DataError>* warnings = nullptr);
+    bool LoadAll(const std::string& assetsDir, TemplateLibrary& out, std::vector<DataError>& errors,
+                 std::vector<DataError>* warnings = nullptr);
 };
 
 // Loads the folder as the game does and prints each problem and warning as

@@ -90,8 +90,8 @@ bool CallsEndRunner(const Json& v) {
 
 }  // namespace
 
-void ContentRules::Check(const std::string& file,
-                         const std::vector<const ExpandedObject*>& roots, bool sceneRoots) {
+void ContentRules::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+                         bool sceneRoots) {
     levelFile_ = file.rfind("levels/", 0) == 0;
     const TreeIndex t(roots, sceneRoots);
     t.VisitAll([&](const ExpandedObject& o) { CheckObject(t, o); });
@@ -207,11 +207,11 @@ void ContentRules::CheckGrid(const ComponentData& c) {
     if (gz < 1)
         errors_.Add(Loc(c, "gridZ"), "a grid needs at least one cell along Z");
     if (gx > kMaxGridSide)
-        errors_.Add(Loc(c, "gridX"),
-                    fmt::format("a grid has at most {} cells along X; this one {}", kMaxGridSide, gx));
+        errors_.Add(Loc(c, "gridX"), fmt::format("a grid has at most {} cells along X; this one {}",
+                                                 kMaxGridSide, gx));
     if (gz > kMaxGridSide)
-        errors_.Add(Loc(c, "gridZ"),
-                    fmt::format("a grid has at most {} cells along Z; this one {}", kMaxGridSide, gz));
+        errors_.Add(Loc(c, "gridZ"), fmt::format("a grid has at most {} cells along Z; this one {}",
+                                                 kMaxGridSide, gz));
     const double space = Num(Value(c, "gridSpace"));
     if (!(space > 0) || !std::isfinite(space))
         errors_.Add(Loc(c, "gridSpace"),
@@ -287,11 +287,11 @@ void ContentRules::CheckStation(const TreeIndex& t, const ComponentData& c) {
             continue;
         }
         const Json& type = Value(*trigger, "_typeTrigger");
-        const std::string name = type.is_string() ? type.get<std::string>()
-                                 : type.is_number_integer() && type.get<int>() >= 0 &&
-                                         type.get<int>() < 3
-                                     ? kZones[type.get<int>()]
-                                     : Str(type);
+        const std::string name =
+            type.is_string() ? type.get<std::string>()
+            : type.is_number_integer() && type.get<int>() >= 0 && type.get<int>() < 3
+                ? kZones[type.get<int>()]
+                : Str(type);
         if (name != kZones[i])
             errors_.Add(at.Index(i),
                         fmt::format("entry {} must be the station's {} zone, but \"{}\" is a {} "

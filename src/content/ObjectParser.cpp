@@ -1,9 +1,9 @@
 #include "content/ObjectParser.h"
 
+#include <fmt/format.h>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <fmt/format.h>
 #include <glm/glm.hpp>
 
 #include "platform/ComponentRegistry.h"

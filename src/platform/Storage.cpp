@@ -161,8 +161,8 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     }
     // A name of its own per process and write: two writers of one file never share a temporary.
     static std::atomic<unsigned long> writes{0};
-    const std::string tmp = path + "." + std::to_string(::getpid()) + "-" +
-                            std::to_string(++writes) + ".tmp";
+    const std::string tmp =
+        path + "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".tmp";
     // errno as the failing call left it: closing and unlinking afterwards may change it.
     auto fail = [&](const char* what, int err) {
         if (error)

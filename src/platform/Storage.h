@@ -26,7 +26,7 @@ class Storage {
         std::function<int(int fd)> close;
         std::function<int(const char* from, const char* to)> rename;
         std::function<int(const char* folder)> syncFolder;  // fsync of the folder itself
-        std::function<int(const char* path)> openRead;       // open for reading, not blocking
+        std::function<int(const char* path)> openRead;      // open for reading, not blocking
         std::function<long(int fd, void* data, std::size_t size)> read;
     };
     static FileCalls SystemFileCalls();

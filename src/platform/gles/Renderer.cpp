@@ -578,8 +578,7 @@ struct Renderer::Impl {
         }
         // A save that failed or a file set aside: one short line along the bottom edge, for a
         // few seconds, over nothing the player needs to see.
-        if (const std::string notice = engine.notices.Showing(engine.time.frame);
-            !notice.empty()) {
+        if (const std::string notice = engine.notices.Showing(engine.time.frame); !notice.empty()) {
             const float lineHeight = std::max(18.0f, static_cast<float>(height) / 40);
             const Vec2 size(screen.x * 0.9f, lineHeight * 1.3f);
             const Vec2 lo((screen.x - size.x) * 0.5f, 4);
