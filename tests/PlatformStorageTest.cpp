@@ -102,7 +102,8 @@ TEST_F(PlatformStorage, AnotherWritersTemporaryNeitherBlocksNorIsTouched) {
     EXPECT_TRUE(e.storage.WriteText(Path("b.json"), "b"));
     EXPECT_EQ(Slurp(Path("a.json")), "a");
     EXPECT_EQ(Slurp(Path("b.json.tmp")), "someone else's");
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
 }
 
 TEST_F(PlatformStorage, ReadTextOfAMissingFileSaysSo) {
