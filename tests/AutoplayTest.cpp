@@ -137,5 +137,25 @@ TEST_F(AutoplayGameTest, AFreshProfilePlaysOnThroughTheLevelsAndTheParkGrows) {
     EXPECT_GE(working, 1) << park.dump(1) << "\n" << log;
 }
 
+// A level that never spawns (here the template list is emptied before the first spawn) is
+// given up like one that takes too long, as a run of its own, and the game is started again.
+TEST_F(AutoplayGameTest, ALevelThatNeverSpawnsIsGivenUpLikeASlowOne) {
+    AutoplayOptions ap;
+    ap.seed = 3;
+    ap.levels = 1;
+    ap.frameLimitPerLevel = 600;
+    bool emptied = false;
+    ap.beforeFrame = [&](Game&) {
+        if (!emptied)
+            GameData::Instance()->levelsPrefab.clear();
+        emptied = true;
+    };
+    const AutoplayResult result = RunAutoplay(Options(dir, 3), ap, nullptr);
+    ASSERT_EQ(result.runs.size(), 1u) << Log(result);
+    EXPECT_EQ(result.runs[0].outcome, "stuck");
+    EXPECT_EQ(result.runs[0].levelTemplate, "(no level)");
+    EXPECT_EQ(result.relaunches, 1);
+}
+
 }  // namespace
 }  // namespace cf

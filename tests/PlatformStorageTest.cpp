@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -297,6 +298,66 @@ TEST(PlatformJsonRecord, RejectsWrongTypesNonObjectsAndBadSyntax) {
         EXPECT_FALSE(error.empty());
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+class EventLogTest : public PlatformStorage {};
+
+// An event log is written only when it is a regular file (or none yet): a FIFO in its place
+// would block the game until someone reads it.
+TEST_F(EventLogTest, OnlyARegularFileIsAppendedTo) {
+    ASSERT_EQ(::mkfifo(Path("fifo.jsonl").c_str(), 0644), 0);
+    fs::create_directory(Path("folder.jsonl"));
+    EXPECT_FALSE(e.storage.AppendLine(Path("fifo.jsonl"), "{}"));
+    EXPECT_FALSE(e.storage.AppendLine(Path("folder.jsonl"), "{}"));
+    EXPECT_TRUE(e.storage.AppendLine(Path("new.jsonl"), "{}"));
+    EXPECT_EQ(Slurp(Path("new.jsonl")), "{}\n");
+}
+
+// Past its cap a log becomes <log>.1 (replacing an older one) and a new one begins, so the
+// logs of a long-played game hold at most twice the cap.
+TEST_F(EventLogTest, IsCutAtItsCapKeepingOneOlderFile) {
+    const std::string path = Path("events.jsonl");
+    const std::string line(1000, 'x');
+    const size_t perFile = Storage::kMaxLogBytes / (line.size() + 1);
+    for (size_t i = 0; i < perFile * 3; ++i)
+        ASSERT_TRUE(e.storage.AppendLine(path, line));
+    EXPECT_LT(fs::file_size(path), Storage::kMaxLogBytes);
+    EXPECT_LT(fs::file_size(path + ".1"), Storage::kMaxLogBytes);
+    EXPECT_GT(fs::file_size(path + ".1"), Storage::kMaxLogBytes - 2 * (line.size() + 1));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"events.jsonl", "events.jsonl.1"}));
+}
+
+TEST_F(PlatformStorage, AFolderInASymlinkLoopIsRefusedNotThrown) {
+    fs::create_directory_symlink(Path("b"), Path("a"));
+    fs::create_directory_symlink(Path("a"), Path("b"));
+    std::string error;
+    EXPECT_FALSE(e.storage.CreateFolder(Path("a/data"), &error));
+    EXPECT_NE(error.find("a/data"), std::string::npos) << error;
+}
+
+// The HUD shows the latest notice for a few seconds; each is posted once however often its
+// cause recurs, and every save failure of a run is one notice.
+TEST_F(PlatformStorage, NoticesArePostedOnceAndShownForAWhile) {
+    e.trace.KeepInMemory(true);
+    e.notices.SetFrame(10);
+    e.notices.SaveFailed("cannot create a: no room");
+    e.notices.SaveFailed("cannot create b: no room");
+    e.notices.Post("A damaged file was set aside", "x.corrupt");
+    e.notices.Post("A damaged file was set aside", "x.corrupt");
+    EXPECT_EQ(e.notices.posted(), 2);
+    EXPECT_EQ(e.notices.Showing(10), "A damaged file was set aside");
+    EXPECT_EQ(e.notices.Showing(10 + Notices::kShowFrames), "A damaged file was set aside");
+    EXPECT_EQ(e.notices.Showing(11 + Notices::kShowFrames), "");
+    std::ostringstream printed;
+    e.notices.SetEcho(&printed);
+    e.notices.Post("Another", "why");
+    EXPECT_EQ(printed.str(), "crowdforge: Another (why)\n");
 }
 
 }  // namespace
