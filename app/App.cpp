@@ -40,6 +40,8 @@ bool LockDataFolder(GameOptions& options, FolderLock& lock) {
         std::cerr << "crowdforge: " << error << "\n";
         return false;
     }
+    // Holding the folder, no other game can be writing: what is left was killed half-way.
+    Storage::RemoveStaleTemporaries(options.dataDir);
     return true;
 }
 

@@ -362,3 +362,23 @@ TEST_F(PlatformStorage, NoticesArePostedOnceAndShownForAWhile) {
 
 }  // namespace
 }  // namespace cf
+
+namespace cf {
+namespace {
+
+// A write killed half-way leaves its temporary; the next game holding the folder removes such
+// leftovers, and only files of that name.
+TEST_F(PlatformStorage, StaleTemporariesAreRemovedAndNothingElse) {
+    fs::create_directory(Path("data"));
+    Put(Path("data/USER_DATA.json.4242-7.tmp"), "half");
+    Put(Path("IDLE.json.1-1.tmp"), "half");
+    Put(Path("data/USER_DATA.json"), "whole");
+    Put(Path("notes.tmp"), "a player's");
+    Put(Path("x.json.12-ab.tmp"), "not ours");
+    EXPECT_EQ(Storage::RemoveStaleTemporaries(dir), 2);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"data", "notes.tmp", "x.json.12-ab.tmp"}));
+    EXPECT_EQ(Slurp(Path("data/USER_DATA.json")), "whole");
+}
+
+}  // namespace
+}  // namespace cf

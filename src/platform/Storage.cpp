@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -232,6 +233,34 @@ bool Storage::MoveAside(const std::string& path, const std::string& reason) {
     if (notices_)
         notices_->Post("A damaged file was set aside", aside);
     return true;
+}
+
+int Storage::RemoveStaleTemporaries(const std::string& folder) {
+    // Only names WriteText gives: <file>.<pid>-<n>.tmp.
+    auto ours = [](const std::string& name) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            return false;
+        const std::string stem = name.substr(0, name.size() - 4);
+        const size_t dot = stem.rfind('.');
+        const size_t dash = stem.rfind('-');
+        if (dot == std::string::npos || dash == std::string::npos || dash < dot + 2 ||
+            dash + 1 == stem.size())
+            return false;
+        for (size_t i = dot + 1; i < stem.size(); ++i)
+            if (i != dash && !std::isdigit(static_cast<unsigned char>(stem[i])))
+                return false;
+        return true;
+    };
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (it->is_regular_file(ec2) && ours(it->path().filename().string()) &&
+            fs::remove(it->path(), ec2))
+            ++removed;
+    }
+    return removed;
 }
 
 void Storage::ReportSaveFailure(const std::string& line) {

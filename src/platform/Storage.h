@@ -74,6 +74,9 @@ class Storage {
     // Moves a file whose content is broken aside as <path>.corrupt so nothing overwrites it,
     // and says so in the log and to the player.
     bool MoveAside(const std::string& path, const std::string& reason);
+    // Removes the temporaries that writes killed half-way left under folder. Only for the one
+    // game that holds the folder's lock: another's could still be writing them.
+    static int RemoveStaleTemporaries(const std::string& folder);
     // A save that did not reach the disk: one log line, and the player is told.
     void ReportSaveFailure(const std::string& line);
 
