@@ -68,8 +68,10 @@ std::optional<std::string> Storage::ReadText(const std::string& path, std::strin
     const int fd = calls_.openRead(path.c_str());
     if (fd < 0) {
         const int err = errno;
-        return fail(err == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable,
-                    "cannot open " + path + ": " + std::strerror(err));
+        // A file where a folder of the path should be: no such file can exist.
+        return fail(
+            err == ENOENT || err == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
+            "cannot open " + path + ": " + std::strerror(err));
     }
     struct FdCloser {
         int fd;
