@@ -21,6 +21,12 @@ class Notices {
     // A save failed: progress made from now on may be lost when the game closes.
     void SaveFailed(const std::string& detail);
 
+    // What an earlier run of the same session has said is not said again (the autoplay
+    // agent's restarts of the game).
+    void CarryOver(const Notices& earlier) {
+        seen_.insert(earlier.seen_.begin(), earlier.seen_.end());
+        saveFailed_ = saveFailed_ || earlier.saveFailed_;
+    }
     // Prints every notice as "crowdforge: TEXT (DETAIL)" here; nullptr prints nothing.
     void SetEcho(std::ostream* out) { echo_ = out; }
     void SetFrame(std::uint64_t frame) { frame_ = frame; }
