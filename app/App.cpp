@@ -17,11 +17,61 @@
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
 #include "content/DataFormatDoc.h"
+#include "platform/FolderLock.h"
+#include "platform/Storage.h"
 #include "platform/sdl/WindowApp.h"
 
 namespace cf {
 
 namespace {
+
+// Larger scripts are no script of ours; reading one whole (or /dev/zero) would only exhaust
+// memory.
+constexpr std::size_t kMaxScriptBytes = 1u << 20;
+
+// One game per data folder: a second one would overwrite what the first saved. The folder is
+// locked until lock goes; a refusal is said on standard error.
+bool LockDataFolder(GameOptions& options, FolderLock& lock) {
+    if (options.dataDir.empty())
+        options.dataDir = Storage::DefaultDataFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    std::string error;
+    if (!lock.Acquire(options.dataDir, &error)) {
+        std::cerr << "crowdforge: " << error << "\n";
+        return false;
+    }
+    // Holding the folder, no other game can be writing: what is left was killed half-way.
+    Storage::RemoveStaleTemporaries(options.dataDir);
+    return true;
+}
+
+bool ReadScript(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "it is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open it";
+        return false;
+    }
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (text.size() + n > kMaxScriptBytes) {
+            error = fmt::format("larger than {} KiB", kMaxScriptBytes >> 10);
+            return false;
+        }
+        text.append(chunk, n);
+    }
+    if (in.bad()) {
+        error = "cannot read it";
+        return false;
+    }
+    return true;
+}
 
 // noWindow: why the window did not open, when the player asked for none in particular.
 int RunHeadless(GameOptions options, const std::string& scriptPath,
@@ -38,15 +88,9 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
         }
         std::cout << "crowdforge: " << (noWindow.empty() ? "" : "no window: " + noWindow + "; ")
                   << "running the built-in headless script (data in " << options.dataDir << ")\n";
-    } else {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in) {
-            std::cerr << "crowdforge: cannot read the script " << scriptPath << "\n";
-            return 2;
-        }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+    } else if (std::string why; !ReadScript(scriptPath, text, why)) {
+        std::cerr << "crowdforge: cannot read the script " << scriptPath << ": " << why << "\n";
+        return 2;
     }
     HeadlessScript script;
     std::vector<std::string> errors;
@@ -55,7 +99,11 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
             std::cerr << (scriptPath.empty() ? "built-in" : scriptPath) << ": " << e << "\n";
         return 2;
     }
+    FolderLock lock;
+    if (!LockDataFolder(options, lock))
+        return 2;
     Game game(std::move(options));
+    game.engine().notices.SetEcho(&std::cerr);
     if (!game.Boot()) {
         for (const auto& e : game.errors())
             std::cerr << e << "\n";
@@ -82,11 +130,16 @@ int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bo
         options.dataDir = folder->string();
     }
     options.echoLog = false;
+    FolderLock lock;
+    if (!LockDataFolder(options, lock))
+        return 2;
     if (!noWindow.empty() || folder)
         std::cout << "crowdforge: " << (noWindow.empty() ? "" : "no window: " + noWindow + "; ")
                   << "the autoplay agent plays " << autoplay.levels << " levels headless"
                   << (folder ? " (data in " + folder->string() + ")" : "") << "\n";
-    const AutoplayResult result = RunAutoplay(options, autoplay, &std::cout);
+    AutoplayOptions withNotices = autoplay;
+    withNotices.notices = &std::cerr;
+    const AutoplayResult result = RunAutoplay(options, withNotices, &std::cout);
     for (const auto& e : result.errors)
         std::cerr << e << "\n";
     if (!result.errors.empty())
@@ -100,18 +153,32 @@ int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bo
         std::error_code ec;
         std::filesystem::remove_all(*folder, ec);
     }
+    // Levels won and money earned that are not on disk are not progress: no success then.
+    if (result.unsaved) {
+        std::cerr << "crowdforge: the progress of this run could not be saved\n";
+        return 1;
+    }
     return 0;
 }
 
 int RunWindowed(GameOptions options, GameWindow& window) {
-    // Shared with the window: in a browser the frames run after this returns.
-    auto game = std::make_shared<Game>(std::move(options));
-    if (!game->Boot()) {
-        for (const auto& e : game->errors())
+    // The lock and the game are shared with the window: in a browser the frames run after
+    // this returns.
+    struct Playing {
+        FolderLock lock;
+        std::optional<Game> game;
+    };
+    auto playing = std::make_shared<Playing>();
+    if (!LockDataFolder(options, playing->lock))
+        return 2;
+    Game& game = playing->game.emplace(std::move(options));
+    game.engine().notices.SetEcho(&std::cerr);
+    if (!game.Boot()) {
+        for (const auto& e : game.errors())
             std::cerr << e << "\n";
         return 2;
     }
-    return window.Run(game->engine(), game) ? 0 : 1;
+    return window.Run(game.engine(), playing) ? 0 : 1;
 }
 
 // The agent plays in the window as it does headless, one line per level run, and the window
@@ -171,7 +238,8 @@ int RunApp(int argc, char** argv) {
                        : std::string("expected WIDTHxHEIGHT, each 64 to 8192");
         });
     app.add_option("--quit-after", windowOptions.quitAfterFrames,
-                   "Close the window by itself after this many frames");
+                   "Close the window by itself after this many frames")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--window-shot", windowOptions.shotFile,
                    "With --quit-after: write the last frame's picture to this PNG file");
     app.add_option("--data-dir", options.dataDir, "Persistent data folder");
@@ -207,6 +275,11 @@ int RunApp(int argc, char** argv) {
     }
     if (!windowSize.empty())
         std::sscanf(windowSize.c_str(), "%dx%d", &windowOptions.width, &windowOptions.height);
+    // An empty folder name would fall back to the real profile without a word.
+    if (app.count("--data-dir") > 0 && options.dataDir.empty()) {
+        std::cerr << "crowdforge: --data-dir needs a folder\n";
+        return 2;
+    }
     if (*seedOpt) {
         options.seed = seed;
         autoplayOptions.seed = seed;

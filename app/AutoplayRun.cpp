@@ -33,8 +33,13 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
         return static_cast<int>(result.runs.size()) < options.levels &&
                !(options.enough && !result.runs.empty() && options.enough(result.runs));
     };
+    // Said once for the whole run, however often the game is started again.
+    Trace unused;
+    Notices said(unused);
     while (more()) {
         auto game = std::make_unique<Game>(gameOptions);
+        game->engine().notices.SetEcho(options.notices);
+        game->engine().notices.CarryOver(said);
         if (!game->Boot()) {
             result.errors = game->errors();
             return result;
@@ -56,6 +61,7 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
                          << std::endl;
                 result.runs.push_back(std::move(r));
             }
+            result.unsaved |= game->engine().notices.saveFailed();
             if (agent.framesInLevel() > options.frameLimitPerLevel) {
                 if (auto r = agent.Abandon(game->engine())) {
                     if (out)
@@ -66,6 +72,7 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
                 ++result.relaunches;
             }
         }
+        said.CarryOver(game->engine().notices);
     }
     return result;
 }

@@ -22,12 +22,15 @@ struct AutoplayOptions {
     bool reportMemory = false;
     // Called before every frame with the running game (tests use it to look or to help).
     std::function<void(Game&)> beforeFrame;
+    // Where the player's notices are printed (a save that failed, a file set aside); none.
+    std::ostream* notices = nullptr;
 };
 
 struct AutoplayResult {
     std::vector<LevelRun> runs;
     int relaunches = 0;
     std::vector<std::string> errors;  // the game would not boot
+    bool unsaved = false;             // some save of the run failed
 };
 
 // Plays levels headless with the autoplay agent, printing one line per level run to out.

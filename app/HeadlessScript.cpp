@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -58,11 +59,13 @@ bool ToInt(const std::string& s, long long& out) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
+// Finite numbers only: a NaN or infinite pointer position would carry into every object the
+// drag moves.
 bool ToFloat(const std::string& s, float& out) {
     try {
         size_t used = 0;
         out = std::stof(s, &used);
-        return used == s.size();
+        return used == s.size() && std::isfinite(out);
     } catch (const std::exception&) {
         return false;
     }
@@ -130,7 +133,7 @@ bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& er
         if ((c.name == "press" || c.name == "move" || c.name == "release" || c.name == "tap" ||
              c.name == "joystick") &&
             (!ToFloat(c.args[0], fv) || !ToFloat(c.args[1], fv)))
-            err(fmt::format("expected numbers: {}", s.usage));
+            err(fmt::format("expected finite numbers: {}", s.usage));
         if (c.name == "focus" && c.args[0] != "on" && c.args[0] != "off")
             err("expected: focus on|off");
         if (c.name == "dump") {
@@ -210,7 +213,7 @@ bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>
                 }
             const std::string arg = c.args.size() > 2 ? c.args[2] : "";
             if (!target || !target->CallMethod(c.args[1], arg))
-                e.trace.Emit("call_refused", {{"type", c.args[0]}, {"method", c.args[1]}});
+                e.trace.Emit("call_refused", {{"behaviour", c.args[0]}, {"method", c.args[1]}});
         } else if (c.name == "shot") {
             if (!shots && shotsRefused.empty()) {
                 shots = ShotRenderer::Open(shotsRefused);

@@ -5,8 +5,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
+#include "platform/FolderLock.h"
 
 namespace cf {
 namespace {
@@ -122,6 +126,111 @@ TEST_F(AppTest, BadScriptLineStopsTheRunWithItsLineNumber) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("line 2: unknown command \"jump\""), std::string::npos) << r.output;
     EXPECT_FALSE(test::Exists(dir / "data/data/USER_DATA.json"));
+}
+
+// Every file under folder with its bytes: what "changes no file" compares.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        out[e.path().string()] = e.is_regular_file() ? test::ReadFile(e.path().string()) : "/";
+    return out;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Two processes on one data folder: this test holds the folder as a running game does, and
+// the game it starts must stop with the folder named, status 2 and nothing written.
+TEST_F(AppTest, ASecondGameOnTheSameDataFolderStopsAndChangesNothing) {
+    const std::string data = dir / "data";
+    test::WriteFile(dir / "run.txt", "frames 2\nbutton 0\nframes 2\n");
+    ASSERT_EQ(RunBinary("--headless --script " + (dir / "run.txt") + " --data-dir " + data).status,
+              0);
+    const auto before = Snapshot(data);
+    {
+        FolderLock held;
+        std::string error;
+        ASSERT_TRUE(held.Acquire(data, &error)) << error;
+        for (const std::string& mode : {"--headless --script " + (dir / "run.txt"),
+                                        std::string("--headless --autoplay --levels 1")}) {
+            SCOPED_TRACE(mode);
+            const Result r = RunBinary(mode + " --data-dir " + data);
+            EXPECT_EQ(r.status, 2) << r.output;
+            EXPECT_NE(
+                r.output.find("crowdforge: the data folder " + data + " is in use by another game"),
+                std::string::npos)
+                << r.output;
+            EXPECT_EQ(Snapshot(data), before);
+        }
+    }
+    // Once the other game has gone, the folder is free again.
+    EXPECT_EQ(RunBinary("--headless --script " + (dir / "run.txt") + " --data-dir " + data).status,
+              0);
+}
+
+// Command lines and scripts a careless hand writes: refused before the game starts, with why.
+TEST_F(AppTest, BadCommandLinesAndScriptsAreRefusedBeforeTheGameStarts) {
+    test::WriteFile(dir / "run.txt", "frames 1\n");
+    std::filesystem::create_directories(dir / "folder.txt");
+    test::WriteFile(dir / "huge.txt", std::string(2u << 20, '#'));
+    std::filesystem::create_directory_symlink(dir / "loopB", dir / "loopA");
+    std::filesystem::create_directory_symlink(dir / "loopA", dir / "loopB");
+    const std::string run = "--headless --script " + (dir / "run.txt");
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"EmptyDataDir", run + " --data-dir ''", "--data-dir needs a folder"},
+        {"NegativeQuitAfter", run + " --quit-after -5 --data-dir " + (dir / "d1"), "quit-after"},
+        {"ScriptIsAFolder",
+         "--headless --script " + (dir / "folder.txt") + " --data-dir " + (dir / "d2"),
+         "cannot read the script " + (dir / "folder.txt") + ": it is a folder"},
+        {"ScriptTooLarge",
+         "--headless --script " + (dir / "huge.txt") + " --data-dir " + (dir / "d3"),
+         "larger than 1024 KiB"},
+        {"ScriptWithoutEnd", "--headless --script /dev/zero --data-dir " + (dir / "d4"),
+         "larger than 1024 KiB"},
+        {"DataDirInASymlinkLoop", run + " --data-dir " + (dir / "loopA/data"),
+         "cannot open the data folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunBinary(c.args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(test::Exists(dir / "d2/data/USER_DATA.json"));
+}
+
+// A run whose saves fail says so once on standard error, and autoplay, whose whole point is
+// progress, does not end as a success.
+TEST_F(AppTest, ProgressThatCannotBeSavedIsSaidOnceAndAutoplayFails) {
+    test::WriteFile(dir / "run.txt", "frames 2\nbutton 0\nframes 2\ncall CheatPanel AddCoins\n");
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+    };
+    const Case cases[] = {
+        {"Script", "--headless --script " + (dir / "run.txt"), 0},
+        {"Autoplay", "--headless --autoplay --levels 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = dir / (std::string("data-") + c.name);
+        // A file where the profile's folder should be: no save can succeed.
+        test::WriteFile(data + "/data", "in the way");
+        const Result r = RunBinary(c.args + " --data-dir " + data);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_EQ(Count(r.output, "crowdforge: Progress is not being saved ("), 1) << r.output;
+        EXPECT_EQ(test::ReadFile(data + "/data"), "in the way");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include "AutoplayRun.h"
@@ -135,6 +136,45 @@ TEST_F(AutoplayGameTest, AFreshProfilePlaysOnThroughTheLevelsAndTheParkGrows) {
     for (const auto& s : park["_IdleComponents"])
         working += s["isPay"].get<bool>() && s["nameBot"] != "Empty";
     EXPECT_GE(working, 1) << park.dump(1) << "\n" << log;
+}
+
+// A level that never spawns (here the template list is emptied before the first spawn) is
+// given up like one that takes too long, as a run of its own, and the game is started again.
+TEST_F(AutoplayGameTest, ALevelThatNeverSpawnsIsGivenUpLikeASlowOne) {
+    AutoplayOptions ap;
+    ap.seed = 3;
+    ap.levels = 1;
+    ap.frameLimitPerLevel = 600;
+    bool emptied = false;
+    ap.beforeFrame = [&](Game&) {
+        if (!emptied)
+            GameData::Instance()->levelsPrefab.clear();
+        emptied = true;
+    };
+    const AutoplayResult result = RunAutoplay(Options(dir, 3), ap, nullptr);
+    ASSERT_EQ(result.runs.size(), 1u) << Log(result);
+    EXPECT_EQ(result.runs[0].outcome, "stuck");
+    EXPECT_EQ(result.runs[0].levelTemplate, "(no level)");
+    EXPECT_EQ(result.relaunches, 1);
+}
+
+// Progress that cannot be saved is said once for the whole run, though each restart of the game
+// meets the same fault again, and the run says it was not saved.
+TEST_F(AutoplayGameTest, UnsavedProgressIsSaidOnceAcrossRestarts) {
+    test::WriteFile(dir / "data", "a file where the profile's folder belongs");
+    AutoplayOptions ap;
+    ap.seed = 4;
+    ap.levels = 2;
+    ap.frameLimitPerLevel = 300;
+    std::ostringstream said;
+    ap.notices = &said;
+    const AutoplayResult result = RunAutoplay(Options(dir, 4), ap, nullptr);
+    ASSERT_EQ(result.runs.size(), 2u) << Log(result);
+    EXPECT_EQ(result.relaunches, 2);
+    EXPECT_TRUE(result.unsaved);
+    const std::string text = said.str();
+    EXPECT_EQ(text.find("crowdforge: Progress is not being saved ("), 0u) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
 }
 
 }  // namespace

@@ -235,3 +235,35 @@ TEST_F(BattleTest, BestBotIsTheFirstOfTheHighestLevel) {
 
 }  // namespace
 }  // namespace cf
+
+namespace cf {
+namespace {
+
+// Entering the battle lifts a bot out of cell and grid to the grid's parent, and its arrows
+// are children of that parent's parent. A bot standing anywhere else stays where it is:
+// lifted to the scene root it would outlive its level.
+TEST(BattleParentsTest, FightersAndTheirArrowsStayInsideTheirLevel) {
+    Arena t;
+    GameObject* level = t.e.scene.CreateObject("Level");
+    GameObject* arena = t.e.scene.CreateObject("MergeArena", &level->transform());
+    GameObject* grid = t.e.scene.CreateObject("Grid", &arena->transform());
+    GameObject* cell = t.e.scene.CreateObject("Cell", &grid->transform());
+    Bot* shooter = t.Add(*t.players, "shooter_0", Vec3(0));
+    shooter->transform().SetParent(&cell->transform(), true);
+    Bot* loose = t.Add(*t.players, "fighter_0", Vec3(2, 0, 0));
+    loose->transform().SetParent(&level->transform(), true);
+    t.Add(*t.enemies, "enemy_fighter_4", Vec3(0, 0, 12));
+    t.Frames(1);
+    t.Fight(*shooter, *t.enemies);
+    t.Fight(*loose, *t.enemies);
+    EXPECT_EQ(shooter->transform().parent(), &arena->transform());
+    EXPECT_EQ(loose->transform().parent(), &level->transform());
+    for (int i = 0; i < 200 && t.e.scene.FindAll<Arrow>().empty(); ++i)
+        t.Frames(1);
+    const auto arrows = t.e.scene.FindAll<Arrow>();
+    ASSERT_FALSE(arrows.empty());
+    EXPECT_EQ(arrows.front()->transform().parent(), &level->transform());
+}
+
+}  // namespace
+}  // namespace cf

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/EnemyBot.h"
 #include "bots/PlayerBot.h"
 #include "core/GameManager.h"
 #include "idle/Caesar.h"
@@ -106,6 +107,20 @@ TEST_F(CaesarTest, MergeTakesTheFirstNamesakeAndStopsAtTheTopOfTheChain) {
     EXPECT_EQ(caesar->GetNewBotResourceToMerge(*top), nullptr);
     EXPECT_EQ(caesar->GetCountBotResource(), 2) << "at the top the carried bot stays";
     EXPECT_FALSE(caesar->GetHasBotResource(*Spawn("fighter_3")));
+}
+
+// A catalogue whose next level is no player bot gives no merge: the copy it spawned at the
+// scene root is removed rather than left to outlive the level, and the carried bot stays.
+TEST_F(CaesarTest, MergeIntoABotThatIsNoPlayerBotLeavesNothingBehind) {
+    TemplateRef<Bot> enemy(e.templates.Find("templates/bots/enemy_fighter_2.json"));
+    manager->charactersFighterLvlUp[2] = enemy;
+    manager->AllBots.push_back(enemy);
+    caesar->SetPlayerBots({{"Fighter1"}});
+    PlayerBot* station = Spawn("fighter_1");
+    EXPECT_EQ(caesar->GetNewBotResourceToMerge(*station), nullptr);
+    Frames(1);
+    EXPECT_TRUE(e.scene.FindAll<EnemyBot>().empty());
+    EXPECT_EQ(caesar->GetCountBotResource(), 1) << "the carried bot stays";
 }
 
 TEST_F(CaesarTest, JoystickWalksAndTriggersRunOnceAndIdleEveryStillFrame) {

@@ -135,7 +135,8 @@ TEST_F(FlowServicesTest, DebugPanelIgnoresTextThatIsNotANumber) {
     Run(*g, "frames 2\nbutton 0\nframes 2\ncall GameCore GameOver true\nframes 1");
     const Json before = Profile();
     const std::string level = LevelName();
-    for (const char* text : {"abc", "12x", "-", "99999999999", "1 2"}) {
+    // One sign at most: "+-7" is no number.
+    for (const char* text : {"abc", "12x", "-", "99999999999", "1 2", "+-7", "-+7", "++7"}) {
         SCOPED_TRACE(text);
         Run(*g, std::string("debug ") + text + "\ncall CheatPanel ChangeLvl\nframes 1");
         EXPECT_EQ(Profile(), before);

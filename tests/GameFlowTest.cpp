@@ -1,6 +1,7 @@
 // The level spine driven the way a player drives it: through the headless script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -112,6 +113,55 @@ TEST_F(GameFlowTest, TemplateIndexWrapsAfterTheLastTemplate) {
     EXPECT_EQ(CurrentLevelName(), Template(0));
 }
 
+// A negative stored index (a damaged or edited profile) would spawn nothing at every start; it
+// is brought into range like one past the end, said once and saved.
+TEST_F(GameFlowTest, NegativeTemplateIndexIsRepairedOnceAndThePlayGoesOn) {
+    test::WriteFile(dir / "data/USER_DATA.json", R"({"level":4,"levelNumPrefab":-5,"attempt":2})");
+    auto g = Boot();
+    Run(*g, "frames 2");
+    EXPECT_EQ(Profile()["levelNumPrefab"], 0);
+    EXPECT_EQ(CurrentLevelName(), Template(0));
+    EXPECT_EQ(Logs(*g, "Level template index -5 is below 0").size(), 1u);
+    Run(*g, "button 0\nframes 2");
+    EXPECT_TRUE(GameManager::Instance()->isRunnerPart) << "the start button works";
+    g.reset();
+    auto again = Boot();
+    Run(*again, "frames 2");
+    EXPECT_TRUE(Logs(*again, "Level template index").empty()) << "the repair was saved";
+    EXPECT_EQ(CurrentLevelName(), Template(0));
+}
+
+// Counters read from the profile may already stand at the limit of int: one more holds there
+// instead of wrapping round to the other end.
+TEST_F(GameFlowTest, CountersAtTheLimitHoldThere) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* script;
+        const char* field;
+        long long expected;
+    };
+    const Case cases[] = {
+        {"MoneyPlusACoin", R"({"money":2147483647})", "call CheatPanel AddCoins", "money",
+         2147483647},
+        {"AttemptOnALoss", R"({"attempt":2147483647})",
+         "button 0\nframes 2\ncall GameCore GameOver true", "attempt", 2147483647},
+        {"AttemptOnAWin", R"({"attempt":2147483647})",
+         "button 0\nframes 2\ncall GameCore GameOver false", "attempt", 2147483647},
+        {"LevelOnAWin", R"({"level":2147483647})",
+         "button 0\nframes 2\ncall GameCore GameOver false", "level", 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : std::filesystem::directory_iterator(dir.str()))
+            std::filesystem::remove_all(e.path());
+        test::WriteFile(dir / "data/USER_DATA.json", c.profile);
+        auto g = Boot();
+        Run(*g, std::string("frames 2\n") + c.script + "\nframes 1");
+        EXPECT_EQ(Profile()[c.field].get<long long>(), c.expected);
+    }
+}
+
 TEST_F(GameFlowTest, OldLevelIsGoneAtTheEndOfTheSpawnFrame) {
     auto g = Boot();
     Run(*g, "frames 2");
@@ -179,13 +229,52 @@ struct BadScript {
     const char* message;
 };
 
+// An enemy list longer than its grid can hold is only warned about: the game runs it by its
+// rules, says "Number of bots filled", spawns no enemy, and the battle is won at once.
+TEST_F(GameFlowTest, AnEnemyGridThatCannotBeFilledIsPlayedByTheRules) {
+    const std::string assets = dir / "assets";
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, assets, std::filesystem::copy_options::recursive);
+    std::string level = test::ReadFile(assets + "/levels/level_01.json");
+    const size_t list = level.find("\"EnemyBotsPrefabsSpawn\": [");
+    ASSERT_NE(list, std::string::npos);
+    const size_t end = level.find(']', list);
+    std::string many;
+    for (int i = 0; i < 15; ++i)
+        many += std::string(i ? ", " : "") + "\"templates/bots/enemy_fighter_0.json\"";
+    level.replace(list, end + 1 - list, "\"EnemyBotsPrefabsSpawn\": [" + many + "]");
+    test::WriteFile(assets + "/levels/level_01.json", level);
+
+    auto g = Boot(assets);
+    Run(*g, "frames 2");
+    ASSERT_EQ(CurrentLevelName(), Template(1));
+    EXPECT_EQ(Logs(*g, "Number of bots filled").size(), 1u);
+    EXPECT_TRUE(GameManager::Instance()->MergeSetting->EnemyGridSetting->CountBotsOnGrid.empty());
+}
+
+// The refusal keeps its own type; the behaviour asked for has a field of its own.
+TEST_F(GameFlowTest, RefusedCallSaysWhichBehaviourAndMethod) {
+    auto g = Boot();
+    Run(*g, "frames 1\ncall NoSuchThing Start\ncall GameCore NoSuchMethod");
+    const auto refused = Traced(*g, "call_refused");
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0]["behaviour"], "NoSuchThing");
+    EXPECT_EQ(refused[0]["method"], "Start");
+    EXPECT_EQ(refused[1]["behaviour"], "GameCore");
+    EXPECT_EQ(refused[1]["method"], "NoSuchMethod");
+}
+
 TEST(HeadlessScriptTest, BadLinesAreReportedBeforeAnythingRuns) {
     const BadScript cases[] = {
         {"frames", "line 1: expected: frames N"},
         {"frames x", "line 1: frames takes"},
         {"\n\nfly 3", "line 3: unknown command \"fly\""},
         {"press 1", "line 1: expected: press X Y"},
-        {"press a b", "line 1: expected numbers"},
+        {"press a b", "line 1: expected finite numbers"},
+        // Not a position: it would carry into everything the drag moves.
+        {"frames 1\npress nan inf", "line 2: expected finite numbers"},
+        {"move 3 -inf", "line 1: expected finite numbers"},
+        {"tap NAN 4", "line 1: expected finite numbers"},
+        {"joystick 0 infinity", "line 1: expected finite numbers"},
         {"focus maybe", "line 1: expected: focus on|off"},
         {"dump file ../../etc/passwd", "inside the data folder"},
         {"dump things", "line 1: expected: dump"},

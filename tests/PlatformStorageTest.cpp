@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,11 +74,6 @@ TEST_F(PlatformStorage, FailedWriteLeavesTheOldFileWhole) {
         std::function<std::string()> prepare;  // returns the path to write
     };
     const std::vector<Case> cases = {
-        {"temporary cannot be created",
-         [this] {
-             fs::create_directory(Path("a.json.tmp"));
-             return Path("a.json");
-         }},
         {"target is a folder",
          [this] {
              fs::create_directory(Path("b.json"));
@@ -96,10 +92,19 @@ TEST_F(PlatformStorage, FailedWriteLeavesTheOldFileWhole) {
         EXPECT_EQ(Listing(), before);  // no stray temporary
         EXPECT_EQ(Slurp(Path("keep.json")), "old and whole");
     }
-    // And the file under the blocked temporary keeps its old text.
-    Put(Path("a.json"), "old");
-    EXPECT_FALSE(e.storage.WriteText(Path("a.json"), "new"));
-    EXPECT_EQ(Slurp(Path("a.json")), "old");
+}
+
+// Every write has a temporary of its own: one left by a crash, or being written by another
+// process, neither blocks a save nor is touched by it.
+TEST_F(PlatformStorage, AnotherWritersTemporaryNeitherBlocksNorIsTouched) {
+    fs::create_directory(Path("a.json.tmp"));
+    Put(Path("b.json.tmp"), "someone else's");
+    EXPECT_TRUE(e.storage.WriteText(Path("a.json"), "a"));
+    EXPECT_TRUE(e.storage.WriteText(Path("b.json"), "b"));
+    EXPECT_EQ(Slurp(Path("a.json")), "a");
+    EXPECT_EQ(Slurp(Path("b.json.tmp")), "someone else's");
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
 }
 
 TEST_F(PlatformStorage, ReadTextOfAMissingFileSaysSo) {
@@ -309,6 +314,86 @@ TEST(PlatformJsonRecord, RejectsWrongTypesNonObjectsAndBadSyntax) {
         EXPECT_FALSE(error.empty());
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+class EventLogTest : public PlatformStorage {};
+
+// An event log is written only when it is a regular file (or none yet): a FIFO in its place
+// would block the game until someone reads it.
+TEST_F(EventLogTest, OnlyARegularFileIsAppendedTo) {
+    ASSERT_EQ(::mkfifo(Path("fifo.jsonl").c_str(), 0644), 0);
+    fs::create_directory(Path("folder.jsonl"));
+    EXPECT_FALSE(e.storage.AppendLine(Path("fifo.jsonl"), "{}"));
+    EXPECT_FALSE(e.storage.AppendLine(Path("folder.jsonl"), "{}"));
+    EXPECT_TRUE(e.storage.AppendLine(Path("new.jsonl"), "{}"));
+    EXPECT_EQ(Slurp(Path("new.jsonl")), "{}\n");
+}
+
+// Past its cap a log becomes <log>.1 (replacing an older one) and a new one begins, so the
+// logs of a long-played game hold at most twice the cap.
+TEST_F(EventLogTest, IsCutAtItsCapKeepingOneOlderFile) {
+    const std::string path = Path("events.jsonl");
+    const std::string line(1000, 'x');
+    const size_t perFile = Storage::kMaxLogBytes / (line.size() + 1);
+    for (size_t i = 0; i < perFile * 3; ++i)
+        ASSERT_TRUE(e.storage.AppendLine(path, line));
+    EXPECT_LT(fs::file_size(path), Storage::kMaxLogBytes);
+    EXPECT_LT(fs::file_size(path + ".1"), Storage::kMaxLogBytes);
+    EXPECT_GT(fs::file_size(path + ".1"), Storage::kMaxLogBytes - 2 * (line.size() + 1));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"events.jsonl", "events.jsonl.1"}));
+}
+
+TEST_F(PlatformStorage, AFolderInASymlinkLoopIsRefusedNotThrown) {
+    fs::create_directory_symlink(Path("b"), Path("a"));
+    fs::create_directory_symlink(Path("a"), Path("b"));
+    std::string error;
+    EXPECT_FALSE(e.storage.CreateFolder(Path("a/data"), &error));
+    EXPECT_NE(error.find("a/data"), std::string::npos) << error;
+}
+
+// The HUD shows the latest notice for a few seconds; each is posted once however often its
+// cause recurs, and every save failure of a run is one notice.
+TEST_F(PlatformStorage, NoticesArePostedOnceAndShownForAWhile) {
+    e.trace.KeepInMemory(true);
+    e.notices.SetFrame(10);
+    e.notices.SaveFailed("cannot create a: no room");
+    e.notices.SaveFailed("cannot create b: no room");
+    e.notices.Post("A damaged file was set aside", "x.corrupt");
+    e.notices.Post("A damaged file was set aside", "x.corrupt");
+    EXPECT_EQ(e.notices.posted(), 2);
+    EXPECT_EQ(e.notices.Showing(10), "A damaged file was set aside");
+    EXPECT_EQ(e.notices.Showing(10 + Notices::kShowFrames), "A damaged file was set aside");
+    EXPECT_EQ(e.notices.Showing(11 + Notices::kShowFrames), "");
+    std::ostringstream printed;
+    e.notices.SetEcho(&printed);
+    e.notices.Post("Another", "why");
+    EXPECT_EQ(printed.str(), "crowdforge: Another (why)\n");
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+// A write killed half-way leaves its temporary; the next game holding the folder removes such
+// leftovers, and only files of that name.
+TEST_F(PlatformStorage, StaleTemporariesAreRemovedAndNothingElse) {
+    fs::create_directory(Path("data"));
+    Put(Path("data/USER_DATA.json.4242-7.tmp"), "half");
+    Put(Path("IDLE.json.1-1.tmp"), "half");
+    Put(Path("data/USER_DATA.json"), "whole");
+    Put(Path("notes.tmp"), "a player's");
+    Put(Path("x.json.12-ab.tmp"), "not ours");
+    EXPECT_EQ(Storage::RemoveStaleTemporaries(dir), 2);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"data", "notes.tmp", "x.json.12-ab.tmp"}));
+    EXPECT_EQ(Slurp(Path("data/USER_DATA.json")), "whole");
 }
 
 }  // namespace

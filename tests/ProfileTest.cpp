@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "TestSupport.h"
 #include "persistence/GameData.h"
 #include "persistence/PimGen.h"
@@ -130,6 +132,10 @@ TEST(PimGenTest, ProgressionNamesArePaddedToFiveDigits) {
     EXPECT_EQ(PimGen::ProgressionName(7), "00007");
     EXPECT_EQ(PimGen::ProgressionName(12), "00012");
     EXPECT_EQ(PimGen::ProgressionName(123456), "123456");
+    // The sign stands before five digits; it is not one of them.
+    EXPECT_EQ(PimGen::ProgressionName(-7), "-00007");
+    EXPECT_EQ(PimGen::ProgressionName(-123456), "-123456");
+    EXPECT_EQ(PimGen::ProgressionName(INT_MIN), "-2147483648");
 }
 
 }  // namespace

@@ -126,6 +126,37 @@ bool White(const Rgb& c) {
     return c.r > 215 && c.g > 215 && c.b > 215;
 }
 
+// A save that cannot be made is said on the screen too: a short line near the bottom edge.
+TEST(ShotTest, APlayerNoticeShowsNearTheBottomOnlyWhenASaveFailed) {
+    if (!HasXvfbRun())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    auto reddish = [](const Rgb& c) { return c.r > c.g + 25 && c.r > c.b + 25; };
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "saves fail" : "saves work");
+        test::TempDir dir;
+        if (blocked)
+            test::WriteFile(dir / "data/data", "a file where the profile's folder belongs");
+        const std::string png = dir / "notice.png";
+        test::WriteFile(dir / "run.txt", "frames 2\nshot " + png + "\n");
+        const std::string suppressions =
+            (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+        std::string output;
+        const int status =
+            RunCommand("xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions +
+                           ":print_suppressions=0 " + CROWDFORGE_BINARY + " --headless --script " +
+                           (dir / "run.txt") + " --data-dir " + (dir / "data"),
+                       output);
+        ASSERT_EQ(status, 0) << output;
+        RgbaImage image;
+        ASSERT_TRUE(ReadPng(png, image)) << output;
+        const int band = Count(image, 0.1f, 0.93f, 0.9f, 0.955f, reddish);
+        if (blocked)
+            EXPECT_GT(band, 10000) << output;
+        else
+            EXPECT_EQ(band, 0);
+    }
+}
+
 TEST(ShotTest, WindowShowsTheCrowdTheHudTheStatsAndTheDebugPanel) {
     if (!HasXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";

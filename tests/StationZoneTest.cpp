@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "AssetFolders.h"
 
 #include <string>
@@ -104,6 +106,14 @@ TEST_F(StationZoneTest, ThePayoutBarCountsDownAndRunsOutOnlyOnExactlyZero) {
             EXPECT_FLOAT_EQ(bar->fillImage->fillAmount, c.wantFills[i]);
         }
     }
+}
+
+// A count restored from the park file may stand at the limit already: it holds there.
+TEST_F(StationZoneTest, ACountAtTheLimitHoldsThere) {
+    WaitBarBotUI* bar = Bar(5, 2);
+    bar->SetCountTake(std::numeric_limits<int>::min());
+    EXPECT_FALSE(bar->TakeNumStayBot());
+    EXPECT_EQ(bar->GetCountTake(), std::numeric_limits<int>::min());
 }
 
 TEST_F(StationZoneTest, AnEmptyBarStaysAsItIs) {

@@ -96,14 +96,36 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"NameTwiceInTheCatalogue", "scene.json", "GameManager", "AllBots",
               [](Json& v) { v.push_back(Bot("fighter_1")); }, "/11",
               "NameBot \"Fighter1\" is also the name of entry 1"},
-        Fault{"EnemyGridOverfull", "levels/level_01.json", "GridSetting", "EnemyBotsPrefabsSpawn",
-              [](Json& v) { v = Json(std::vector<std::string>(20, Bot("enemy_fighter_0"))); }, "",
-              "20 enemies cannot stand on a 5 x 3 grid"},
-        Fault{"EnemyGridWithoutAFreeCell", "levels/level_02.json", "GridSetting",
-              "EnemyBotsPrefabsSpawn",
-              [](Json& v) { v = Json(std::vector<std::string>(15, Bot("enemy_shooter_0"))); }, "",
-              "15 enemies cannot stand on a 5 x 3 grid: it spawns none at all unless a cell "
-              "stays free, so it takes at most 14"},
+        Fault{"GridTooLarge", "templates/merge/merge_arena.json", "GridSetting", "gridX",
+              [](Json& v) { v = 10000; }, "",
+              "a grid has at most 20 cells along X; this one 10000"},
+        Fault{"GridTooDeep", "templates/merge/merge_arena.json", "GridSetting", "gridZ",
+              [](Json& v) { v = 200; }, "", "a grid has at most 20 cells along Z; this one 200"},
+        Fault{"CellsOnOneSpot", "templates/merge/merge_arena.json", "GridSetting", "gridSpace",
+              [](Json& v) { v = 0; }, "", "the cells need a distance above 0 between them"},
+        Fault{"PathOfOnePoint", "templates/runner/runner_rig.json", "Spline", "points",
+              [](Json& v) { v.erase(v.begin() + 1, v.end()); }, "",
+              "a path needs at least two distinct points; this one has 1"},
+        Fault{"PathOfOneSpotTwice", "templates/runner/runner_rig.json", "Spline", "points",
+              [](Json& v) { v = Json::parse("[[1, 0, 2], [1, 0, 2]]"); }, "",
+              "a path needs at least two distinct points; this one has 1"},
+        Fault{"PathWithoutPoints", "templates/runner/runner_rig.json", "Spline", "points",
+              [](Json& v) { v = Json::array(); }, "",
+              "a path needs at least two distinct points; this one has 0"},
+        Fault{"CrowdStandingStill", "levels/level_01.json", "BotsController", "moveSpeed",
+              [](Json& v) { v = 0; }, "", "the crowd on its track needs a speed above 0"},
+        Fault{"CrowdRunningBackwards", "levels/level_01.json", "BotsController", "moveSpeed",
+              [](Json& v) { v = -3; }, "", "the crowd on its track needs a speed above 0"},
+        Fault{"BotThatNeverCatchesUp", "templates/bots/fighter_0.json", "PlayerBot", "moveSpeed",
+              [](Json& v) { v = 0; }, "", "a bot chasing in battle needs a speed above 0"},
+        Fault{"StationZonesSwapped", "templates/idle/station_boxing.json", "ActionBot",
+              "_triggersAction", [](Json& v) { std::swap(v[1], v[2]); }, "/1",
+              "entry 1 must be the station's StayNewBot zone, but \"MergeZone\" is a MergeBot "
+              "zone"},
+        Fault{"StationZoneMissing", "templates/idle/station_boxing.json", "ActionBot",
+              "_triggersAction", [](Json& v) { v.erase(2); }, "",
+              "a station needs its 3 zones in this order: 0 PayZone, 1 StayNewBot, 2 MergeBot; "
+              "it lists 2"},
         Fault{"BoardChainOfEnemies", "templates/merge/merge_arena.json", "MergeSetting",
               "charactersFighterLvlUp", [](Json& v) { v[0] = Bot("enemy_fighter_0"); }, "/0",
               "template \"templates/bots/enemy_fighter_0.json\" needs a PlayerBot on its root"},
@@ -121,6 +143,131 @@ INSTANTIATE_TEST_SUITE_P(
               [](Json& v) { v = Json::array(); }, "",
               "nothing calls EndRunner of the BotsController", "levels/level_01.json"}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
+
+// Content the game runs by its rules but that is probably a mistake: reported with file and
+// pointer as a warning, and the folder still loads.
+class ValidateWarningTest : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(ValidateWarningTest, IsReportedAndTheFolderStillLoads) {
+    const Fault& f = GetParam();
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json j = Json::parse(test::ReadFile(dir / f.file));
+    const auto component = FindComponent(j, f.component);
+    ASSERT_TRUE(component) << f.component << " in " << f.file;
+    const std::string fieldPointer = *component + "/" + f.field;
+    f.plant(j[Json::json_pointer(fieldPointer)]);
+    test::WriteFile(dir / f.file, j.dump(2));
+
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
+    const std::string expected =
+        std::string(f.file) + ": " + fieldPointer + f.at + ": warning: " + f.message;
+    EXPECT_NE(out.str().find(expected), std::string::npos)
+        << "expected a line starting " << expected << "\ngot:\n"
+        << out.str();
+    EXPECT_NE(out.str().find(", 1 warning\n"), std::string::npos) << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedAssets, ValidateWarningTest,
+    ::testing::Values(
+        Fault{"EnemyGridOverfull", "levels/level_01.json", "GridSetting", "EnemyBotsPrefabsSpawn",
+              [](Json& v) { v = Json(std::vector<std::string>(20, Bot("enemy_fighter_0"))); }, "",
+              "20 enemies cannot stand on a 5 x 3 grid"},
+        Fault{"EnemyGridWithoutAFreeCell", "levels/level_02.json", "GridSetting",
+              "EnemyBotsPrefabsSpawn",
+              [](Json& v) { v = Json(std::vector<std::string>(15, Bot("enemy_shooter_0"))); }, "",
+              "15 enemies cannot stand on a 5 x 3 grid: it spawns none at all unless a cell "
+              "stays free, so it takes at most 14"},
+        Fault{"EnemyGridEmpty", "levels/level_03.json", "GridSetting", "EnemyBotsPrefabsSpawn",
+              [](Json& v) { v = Json::array(); }, "",
+              "the enemy grid lists no enemies: every battle of this level is won at once"},
+        Fault{"BotThatNeverSleeps", "templates/idle/station_boxing.json", "WaitBarBotUI",
+              "maxCountTake", [](Json& v) { v = 4; }, "",
+              "maxWaitStayBot 6 is not a multiple of maxCountTake 4: the count never reaches 0"},
+        Fault{"PayoutThatTakesNothing", "templates/idle/station_boxing.json", "WaitBarBotUI",
+              "maxCountTake", [](Json& v) { v = 0; }, "",
+              "maxWaitStayBot 6 is not a multiple of maxCountTake 0"}),
+    [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
+
+// What the game cannot start from at all: validate must not call it ok.
+TEST(ValidateTest, AFolderWithoutASceneOrWithNothingIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NoScene", [](const std::string& d) { std::filesystem::remove(d + "/scene.json"); },
+         "scene.json: the assets folder has no scene"},
+        {"EmptyFolder",
+         [](const std::string& d) {
+             for (const auto& e : std::filesystem::directory_iterator(d))
+                 std::filesystem::remove_all(e.path());
+         },
+         "scene.json: the assets folder holds nothing to play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                              std::filesystem::copy_options::recursive);
+        c.prepare(dir.str());
+        std::ostringstream out;
+        EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+        EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str();
+    }
+}
+
+// Sizes no level could be played at: far more colliders or objects than a level holds, a
+// scale that flattens or blows up its object.
+TEST(ValidateTest, ObjectCountsAndScalesOutOfRangeAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> plant;  // on levels/level_01.json
+        const char* message;
+    };
+    auto many = [](size_t n, bool collider) {
+        Json children = Json::array();
+        for (size_t i = 0; i < n; ++i) {
+            Json o{{"name", "Crate" + std::to_string(i)}};
+            if (collider)
+                o["components"] = Json::parse(R"([{"type": "BoxCollider"}])");
+            children.push_back(o);
+        }
+        return children;
+    };
+    const Case cases[] = {
+        {"TooManyColliders",
+         [&](Json& l) {
+             l["children"].push_back({{"name", "Crates"}, {"children", many(2001, true)}});
+         },
+         "levels/level_01.json: one spawn of this file holds"},
+        {"TooManyObjects",
+         [&](Json& l) {
+             l["children"].push_back({{"name", "Crates"}, {"children", many(20001, false)}});
+         },
+         "levels/level_01.json: one spawn of this file makes"},
+        {"FlatScale", [](Json& l) { l["scale"] = Json::parse("[1, 0, 1]"); },
+         "levels/level_01.json: /scale: every component of a scale must be other than 0"},
+        {"HugeScale", [](Json& l) { l["children"][0]["scale"] = Json::parse("[1, 1, 1e6]"); },
+         "levels/level_01.json: /children/0/scale: every component of a scale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                              std::filesystem::copy_options::recursive);
+        Json level = Json::parse(test::ReadFile(dir / "levels/level_01.json"));
+        c.plant(level);
+        test::WriteFile(dir / "levels/level_01.json", level.dump(2));
+        std::ostringstream out;
+        EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+        EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str().substr(0, 2000);
+    }
+}
 
 // The catalogue names the fault at the chain entry whose name is gone, not at AllBots.
 TEST(ValidateTest, DanglingChainNameIsReportedAtTheChainEntry) {

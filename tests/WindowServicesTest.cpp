@@ -198,40 +198,25 @@ TEST_F(ClipPlayerTest, TheDeviceHandsEveryClipOnAndReportsABadOneOnce) {
 
 // ---- haptics ----------------------------------------------------------------------------------
 
-TEST(RumbleTest, HeavierImpactsRumbleHarderAndLonger) {
-    const Rumble light = RumbleOf(HapticTypes::LightImpact);
-    const Rumble medium = RumbleOf(HapticTypes::MediumImpact);
-    const Rumble heavy = RumbleOf(HapticTypes::HeavyImpact);
-    EXPECT_LT(light.strength, medium.strength);
-    EXPECT_LT(medium.strength, heavy.strength);
-    EXPECT_LT(light.milliseconds, medium.milliseconds);
-    EXPECT_LT(medium.milliseconds, heavy.milliseconds);
-    for (const HapticTypes t :
-         {HapticTypes::Selection, HapticTypes::LightImpact, HapticTypes::MediumImpact,
-          HapticTypes::HeavyImpact, HapticTypes::Success, HapticTypes::Failure}) {
-        const Rumble r = RumbleOf(t);
-        EXPECT_GT(r.strength, 0);
-        EXPECT_LE(r.strength, 1);
-        // Short: a rumble must end before the next tap could ask for one.
-        EXPECT_GT(r.milliseconds, 0u);
-        EXPECT_LE(r.milliseconds, 150u);
-    }
-}
-
 class CountingHaptics : public HapticsService {
   public:
-    void Play(HapticTypes) override { ++played; }
-    int played = 0;
+    void Play(HapticTypes type) override { played.push_back(type); }
+    std::vector<HapticTypes> played;
 };
 
-TEST(RumbleTest, WithoutADeviceTheCallIsStillHandedOn) {
+TEST(HapticsTest, TheTypeAloneIsHandedOnAndNoRumbleDeviceIsOpened) {
     SdlHaptics haptics;
     auto counting = std::make_unique<CountingHaptics>();
     CountingHaptics* seen = counting.get();
     haptics.Wrap(std::move(counting));
-    haptics.Play(HapticTypes::HeavyImpact);
-    haptics.Play(HapticTypes::Selection);
-    EXPECT_EQ(seen->played, 2);
+    const std::vector<HapticTypes> all{HapticTypes::Selection,    HapticTypes::LightImpact,
+                                       HapticTypes::MediumImpact, HapticTypes::HeavyImpact,
+                                       HapticTypes::Success,      HapticTypes::Failure};
+    for (HapticTypes t : all)
+        haptics.Play(t);
+    EXPECT_EQ(seen->played, all);
+    // No rumble motor or game controller stands in for a haptic type.
+    EXPECT_FALSE(SdlHaptics::RumbleSubsystemsRunning());
 }
 
 }  // namespace

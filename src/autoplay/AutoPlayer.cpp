@@ -54,11 +54,20 @@ void AutoPlayer::Finish(Engine& engine, const std::string& outcome) {
     run_->merges = merge_.merges() + park_.merges();
     finished_.push_back(*run_);
     run_.reset();
+    framesInLevel_ = 0;
 }
 
 std::optional<LevelRun> AutoPlayer::Abandon(Engine& engine) {
-    if (!run_)
-        return std::nullopt;
+    if (!run_) {
+        const GameData* data = GameData::Instance();
+        LevelRun none;
+        none.level = data ? data->userData.level : 0;
+        none.levelTemplate = "(no level)";
+        none.outcome = "stuck";
+        none.moneyBefore = none.moneyAfter = data ? data->userData.money : 0;
+        framesInLevel_ = 0;
+        return none;
+    }
     Finish(engine, "stuck");
     LevelRun r = finished_.back();
     finished_.pop_back();

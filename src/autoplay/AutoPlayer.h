@@ -37,10 +37,12 @@ class AutoPlayer {
 
     // Levels that ended since the last call, oldest first.
     std::vector<LevelRun> TakeFinished();
-    // Ends the level in progress as "stuck" (the caller gives up on it), if one is.
+    // Ends the level in progress as "stuck" (the caller gives up on it); with no level in
+    // progress, a level that never came, as "stuck" with no template.
     std::optional<LevelRun> Abandon(Engine& engine);
-    // Frames since the level in progress was spawned; 0 between levels.
-    std::uint64_t framesInLevel() const { return run_ ? framesInLevel_ : 0; }
+    // Frames since the level in progress was spawned, or since the last one ended (or the agent
+    // began) while none is: a level that never spawns is waited for no longer than a slow one.
+    std::uint64_t framesInLevel() const { return framesInLevel_; }
 
   private:
     enum class Phase { Waiting, Runner, Merge, Park };

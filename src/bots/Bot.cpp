@@ -290,10 +290,12 @@ const std::vector<Ref<Bot>>& Bot::OpponentList::get() const {
 }
 
 void Bot::ActiveMergeFight(const std::vector<Ref<Bot>>& bots, Ref<Component> listOwner) {
-    // Out from under the cell to the grid's parent: the grids are hidden right after.
+    // Out from under the cell to the grid's parent: the grids are hidden right after. A bot that
+    // stands elsewhere is never lifted to the scene root, where it would outlive its level.
     Transform* cell = transform().parent();
     Transform* grid = cell ? cell->parent() : nullptr;
-    transform().SetParent(grid ? grid->parent() : nullptr, true);
+    if (Transform* arena = grid ? grid->parent() : nullptr)
+        transform().SetParent(arena, true);
     ActiveHealthBar(true);
     if (healthBar)
         healthBar->ActiveFill();
@@ -389,8 +391,10 @@ Routine Bot::ShootMergeActions(OpponentList bots) {
             if (arrowPrefab) {
                 const Vec3 from = positionSpawnArrow ? positionSpawnArrow->transform().position()
                                                      : transform().position();
-                GameObject* copy = Engine::Current().scene.Spawn(
-                    *arrowPrefab.get(), from, transform().rotation(), transform().parent());
+                Transform* parent = transform().parent();
+                GameObject* copy =
+                    Engine::Current().scene.Spawn(*arrowPrefab.get(), from, transform().rotation(),
+                                                  parent ? parent->parent() : nullptr);
                 if (Arrow* arrow = copy ? copy->GetComponent<Arrow>() : nullptr) {
                     arrow->SetDamage(forceDamage);
                     arrow->ActiveArrow(target.get());

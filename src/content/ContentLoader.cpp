@@ -82,7 +82,7 @@ void ParseScene(const Json& j, ObjectParser& parser, ErrorSink& errors,
 }  // namespace
 
 bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
-                            std::vector<DataError>& errors) {
+                            std::vector<DataError>& errors, std::vector<DataError>* warnings) {
     RegisterAllComponents();
     ErrorSink sink;
     JsonFileReader reader(sink);
@@ -145,6 +145,12 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
         rules.Check(kSceneFile, roots, true);
     }
 
+    if (warnings) {
+        std::vector<DataError> found = sink.warnings();
+        std::stable_sort(found.begin(), found.end(),
+                         [](const DataError& a, const DataError& b) { return a.file < b.file; });
+        warnings->insert(warnings->end(), found.begin(), found.end());
+    }
     if (!sink.empty()) {
         std::vector<DataError> found = sink.errors();
         std::stable_sort(found.begin(), found.end(),
@@ -170,8 +176,8 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
 
 int ValidateFolder(const std::string& assetsDir, std::ostream& out) {
     TemplateLibrary library;
-    std::vector<DataError> errors;
-    if (ContentLoader().LoadAll(assetsDir, library, errors)) {
+    std::vector<DataError> errors, warnings;
+    if (ContentLoader().LoadAll(assetsDir, library, errors, &warnings)) {
         int templates = 0, levels = 0;
         bool scene = false;
         for (const auto& [path, t] : library.all()) {
@@ -182,11 +188,28 @@ int ValidateFolder(const std::string& assetsDir, std::ostream& out) {
             else
                 ++templates;
         }
-        out << "ok: " << assetsDir << ": " << (scene ? "scene.json, " : "no scene.json, ")
-            << templates << (templates == 1 ? " template, " : " templates, ") << levels
-            << (levels == 1 ? " level" : " levels") << "\n";
-        return 0;
+        // The game starts from the scene: without one it stops at once.
+        if (!scene)
+            errors.push_back(
+                {kSceneFile, "",
+                 library.all().empty()
+                     ? "the assets folder holds nothing to play: no scene.json, no templates, "
+                       "no levels"
+                     : "the assets folder has no scene: the game starts from scene.json"});
+        if (errors.empty()) {
+            for (const auto& w : warnings)
+                out << w.ToString() << "\n";
+            out << "ok: " << assetsDir << ": scene.json, " << templates
+                << (templates == 1 ? " template, " : " templates, ") << levels
+                << (levels == 1 ? " level" : " levels");
+            if (!warnings.empty())
+                out << ", " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings");
+            out << "\n";
+            return 0;
+        }
     }
+    for (const auto& w : warnings)
+        out << w.ToString() << "\n";
     for (const auto& e : errors)
         out << e.ToString() << "\n";
     out << errors.size() << (errors.size() == 1 ? " problem" : " problems") << " in " << assetsDir

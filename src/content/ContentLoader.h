@@ -12,14 +12,16 @@ namespace cf {
 // instances, applies inheritance, checks every value and reference, and reports every problem.
 class ContentLoader {
   public:
-    // Appends every problem to errors. Only a folder without problems is added to out; on any
-    // problem out is left as it was.
-    bool LoadAll(const std::string& assetsDir, TemplateLibrary& out,
-                 std::vector<DataError>& errors);
+    // Appends every problem to errors, and every warning to *warnings when given. Only a folder
+    // without problems is added to out (warnings do not count); on any problem out is left as
+    // it was.
+    bool LoadAll(const std::string& assetsDir, TemplateLibrary& out, std::vector<DataError>& errors,
+                 std::vector<DataError>* warnings = nullptr);
 };
 
-// Loads the folder and prints each problem as "file: path: message" and a summary. Returns 2
-// when there were problems, else 0.
+// Loads the folder as the game does and prints each problem and warning as
+// "file: path: message" and a summary. A folder the game cannot start (no scene.json, nothing
+// in it) is a problem too. Returns 2 when there were problems, else 0.
 int ValidateFolder(const std::string& assetsDir, std::ostream& out);
 
 }  // namespace cf

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/ComponentType.h"
@@ -57,6 +59,10 @@ bool Bool(const Json& v) {
     return v.is_boolean() && v.get<bool>();
 }
 
+double Num(const Json& v) {
+    return v.is_number() ? v.get<double>() : 0;
+}
+
 size_t Count(const Json& v) {
     return v.is_array() ? v.size() : 0;
 }
@@ -84,10 +90,32 @@ bool CallsEndRunner(const Json& v) {
 
 }  // namespace
 
-void ContentRules::Check(const std::string& /*file*/,
-                         const std::vector<const ExpandedObject*>& roots, bool sceneRoots) {
+void ContentRules::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+                         bool sceneRoots) {
+    levelFile_ = file.rfind("levels/", 0) == 0;
     const TreeIndex t(roots, sceneRoots);
     t.VisitAll([&](const ExpandedObject& o) { CheckObject(t, o); });
+    CheckSize(file, roots);
+}
+
+void ContentRules::CheckSize(const std::string& file,
+                             const std::vector<const ExpandedObject*>& roots) {
+    size_t objects = 0, colliders = 0;
+    for (const ExpandedObject* r : roots)
+        TreeIndex::Visit(*r, [&](const ExpandedObject& o) {
+            ++objects;
+            for (const auto& c : o.components)
+                colliders += c.type && (Is(c, "BoxCollider") || Is(c, "SphereCollider") ||
+                                        Is(c, "CapsuleCollider"));
+        });
+    if (objects > kMaxObjects)
+        errors_.Add({file, ""}, fmt::format("one spawn of this file makes {} objects; at most {} "
+                                            "can be played",
+                                            objects, kMaxObjects));
+    if (colliders > kMaxColliders)
+        errors_.Add({file, ""}, fmt::format("one spawn of this file holds {} colliders; at most "
+                                            "{} can be played",
+                                            colliders, kMaxColliders));
 }
 
 // As Scene resolves; nullptr for a reference that does not resolve (TreeValidator reports it).
@@ -126,7 +154,17 @@ void ContentRules::CheckObject(const TreeIndex& t, const ExpandedObject& o) {
         else if (Is(c, "MergeSetting")) {
             CheckChain(c, "charactersFighterLvlUp", "Fight", true);
             CheckChain(c, "charactersShooterLvlUp", "Shoot", true);
-        }
+        } else if (Is(c, "Spline"))
+            CheckSpline(c);
+        else if (Is(c, "ActionBot"))
+            CheckStation(t, c);
+        else if (Is(c, "WaitBarBotUI"))
+            CheckPayoutBar(c);
+        // A bot is also checked above: its battle speed is checked here as well.
+        if (Is(c, "Bot"))
+            CheckSpeed(c, "moveSpeed", "a bot chasing in battle");
+        if (Is(c, "BotsController"))
+            CheckSpeed(c, "moveSpeed", "the crowd on its track");
     }
 }
 
@@ -168,10 +206,28 @@ void ContentRules::CheckGrid(const ComponentData& c) {
         errors_.Add(Loc(c, "gridX"), "a grid needs at least one cell along X");
     if (gz < 1)
         errors_.Add(Loc(c, "gridZ"), "a grid needs at least one cell along Z");
+    if (gx > kMaxGridSide)
+        errors_.Add(Loc(c, "gridX"), fmt::format("a grid has at most {} cells along X; this one {}",
+                                                 kMaxGridSide, gx));
+    if (gz > kMaxGridSide)
+        errors_.Add(Loc(c, "gridZ"), fmt::format("a grid has at most {} cells along Z; this one {}",
+                                                 kMaxGridSide, gz));
+    const double space = Num(Value(c, "gridSpace"));
+    if (!(space > 0) || !std::isfinite(space))
+        errors_.Add(Loc(c, "gridSpace"),
+                    "the cells need a distance above 0 between them: at 0 they all stand on one "
+                    "spot and no bot can be picked from another");
     const size_t n = Count(Value(c, "EnemyBotsPrefabsSpawn"));
-    if (n == 0)
+    const bool playerGrid = Bool(Value(c, "isPlayerGrid"));
+    if (n == 0) {
+        // The template of an arena leaves the list to the level that places it.
+        if (!playerGrid && levelFile_)
+            errors_.Warn(Loc(c, "EnemyBotsPrefabsSpawn"),
+                         "the enemy grid lists no enemies: every battle of this level is won at "
+                         "once");
         return;
-    if (Bool(Value(c, "isPlayerGrid"))) {
+    }
+    if (playerGrid) {
         errors_.Add(Loc(c, "EnemyBotsPrefabsSpawn"),
                     "only the enemy grid spawns enemies: the player grid never reads this list");
         return;
@@ -179,11 +235,79 @@ void ContentRules::CheckGrid(const ComponentData& c) {
     if (gx < 1 || gz < 1)
         return;
     const long long cells = static_cast<long long>(gx) * gz;
+    // The game has an answer for it (nothing spawned, the battle won at once), so it runs.
     if (static_cast<long long>(n) >= cells)
-        errors_.Add(Loc(c, "EnemyBotsPrefabsSpawn"),
-                    fmt::format("{} enemies cannot stand on a {} x {} grid: it spawns none at all "
-                                "unless a cell stays free, so it takes at most {}",
-                                n, gx, gz, cells - 1));
+        errors_.Warn(Loc(c, "EnemyBotsPrefabsSpawn"),
+                     fmt::format("{} enemies cannot stand on a {} x {} grid: it spawns none at all "
+                                 "unless a cell stays free, so it takes at most {}",
+                                 n, gx, gz, cells - 1));
+}
+
+void ContentRules::CheckSpline(const ComponentData& c) {
+    std::set<std::vector<double>> distinct;
+    for (const auto& p : Value(c, "points"))
+        if (p.is_array() && p.size() == 3)
+            distinct.insert({Num(p[0]), Num(p[1]), Num(p[2])});
+    if (distinct.size() < 2)
+        errors_.Add(Loc(c, "points"),
+                    fmt::format("a path needs at least two distinct points; this one has {}: "
+                                "nothing following it could ever reach its end",
+                                distinct.size()));
+}
+
+void ContentRules::CheckSpeed(const ComponentData& c, const char* field, const char* what) {
+    const double v = Num(Value(c, field));
+    if (!(v > 0) || v > kMaxSpeed)
+        errors_.Add(Loc(c, field),
+                    fmt::format("{} needs a speed above 0 and at most {}; {} never gets anywhere "
+                                "or past everything",
+                                what, kMaxSpeed, v));
+}
+
+void ContentRules::CheckStation(const TreeIndex& t, const ComponentData& c) {
+    // A station shows and hides its zones by index while each zone reports its own type, so a
+    // zone out of place opens the wrong door: a station for sale would show its bot zone.
+    static const char* const kZones[] = {"PayZone", "StayNewBot", "MergeBot"};
+    const Json& zones = Value(c, "_triggersAction");
+    const SourceLoc at = Loc(c, "_triggersAction");
+    if (Count(zones) != 3) {
+        errors_.Add(at, fmt::format("a station needs its 3 zones in this order: 0 PayZone, 1 "
+                                    "StayNewBot, 2 MergeBot; it lists {}",
+                                    Count(zones)));
+        return;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const ExpandedObject* zone = Resolve(t, c, Str(zones[i]));
+        const ComponentData* trigger = zone ? Find(*zone, "TriggerAction") : nullptr;
+        if (!zone)
+            continue;  // reported by the reference check
+        if (!trigger) {
+            errors_.Add(at.Index(i),
+                        fmt::format("zone {} \"{}\" has no TriggerAction", i, Str(zones[i])));
+            continue;
+        }
+        const Json& type = Value(*trigger, "_typeTrigger");
+        const std::string name =
+            type.is_string() ? type.get<std::string>()
+            : type.is_number_integer() && type.get<int>() >= 0 && type.get<int>() < 3
+                ? kZones[type.get<int>()]
+                : Str(type);
+        if (name != kZones[i])
+            errors_.Add(at.Index(i),
+                        fmt::format("entry {} must be the station's {} zone, but \"{}\" is a {} "
+                                    "zone",
+                                    i, kZones[i], Str(zones[i]), name));
+    }
+}
+
+void ContentRules::CheckPayoutBar(const ComponentData& c) {
+    const int full = Int(Value(c, "maxWaitStayBot"));
+    const int take = Int(Value(c, "maxCountTake"));
+    if (take <= 0 || full % take != 0)
+        errors_.Warn(Loc(c, "maxCountTake"),
+                     fmt::format("maxWaitStayBot {} is not a multiple of maxCountTake {}: the "
+                                 "count never reaches 0, so the station's bot never sleeps",
+                                 full, take));
 }
 
 void ContentRules::CheckGridPoint(const ComponentData& c) {

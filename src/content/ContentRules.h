@@ -13,7 +13,7 @@ namespace cf {
 // in step with merge levels, bots with the parts they use, traps whose mode has what it moves,
 // enemy grids that can be filled, levels that can be played to their end. Content that breaks
 // one of these loads fine field by field but leaves the game doing nothing, or the wrong thing,
-// without a word.
+// without a word. Content the game handles but that is probably a mistake gets a warning.
 class ContentRules {
   public:
     // templates: the expanded root of every template and level file, nullptr for one that could
@@ -25,6 +25,12 @@ class ContentRules {
     void Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
                bool sceneRoots);
 
+    // What one spawned tree may hold: more is no level anyone could play at a frame rate.
+    static constexpr int kMaxGridSide = 20;
+    static constexpr size_t kMaxObjects = 20000;
+    static constexpr size_t kMaxColliders = 2000;
+    static constexpr double kMaxSpeed = 100;
+
   private:
     const ExpandedObject* Resolve(const TreeIndex& t, const ComponentData& c,
                                   const std::string& ref) const;
@@ -34,6 +40,11 @@ class ContentRules {
     void CheckBot(const TreeIndex& t, const ExpandedObject& o, const ComponentData& c);
     void CheckTrap(const ComponentData& c);
     void CheckGrid(const ComponentData& c);
+    void CheckSize(const std::string& file, const std::vector<const ExpandedObject*>& roots);
+    void CheckSpline(const ComponentData& c);
+    void CheckSpeed(const ComponentData& c, const char* field, const char* what);
+    void CheckStation(const TreeIndex& t, const ComponentData& c);
+    void CheckPayoutBar(const ComponentData& c);
     void CheckGridPoint(const ComponentData& c);
     void CheckCrowd(const TreeIndex& t, const ComponentData& c);
     void CheckHud(const ComponentData& c);
@@ -47,6 +58,7 @@ class ContentRules {
 
     const std::map<std::string, const ExpandedObject*>& templates_;
     ErrorSink& errors_;
+    bool levelFile_ = false;  // the tree being checked is a level's
 };
 
 }  // namespace cf

@@ -3,15 +3,19 @@
 
 namespace cf {
 
-// One problem found in the assets folder.
+// One problem found in the assets folder. A warning is content the game handles but that is
+// probably a mistake: it is reported and the content still loads.
 struct DataError {
     std::string file;  // relative to the assets folder, e.g. "levels/level_01.json"
     std::string path;  // JSON Pointer into the file, e.g. "/children/2/components/0/speed"
     std::string message;
+    bool warning = false;
 
-    // "file: path: message"; the path part is left out when the problem is the whole file.
+    // "file: path: message", with "warning: " before the message of a warning; the path part is
+    // left out when the problem is the whole file.
     std::string ToString() const {
-        return path.empty() ? file + ": " + message : file + ": " + path + ": " + message;
+        const std::string text = (warning ? "warning: " : "") + message;
+        return path.empty() ? file + ": " + text : file + ": " + path + ": " + text;
     }
 };
 

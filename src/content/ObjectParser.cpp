@@ -1,8 +1,10 @@
 #include "content/ObjectParser.h"
 
+#include <fmt/format.h>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <glm/glm.hpp>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/ComponentType.h"
@@ -10,6 +12,8 @@
 namespace cf {
 
 namespace {
+
+constexpr float kMaxScale = 1000;
 
 using Json = nlohmann::ordered_json;
 
@@ -169,6 +173,12 @@ std::optional<ObjectNode> ObjectParser::Parse(const Json& j, const SourceLoc& at
             n.rotation = ParseVec3(value, here);
         } else if (key == "scale") {
             n.scale = ParseVec3(value, here);
+            // A flat or huge scale makes transforms that cannot be inverted or drawn.
+            if (n.scale && (glm::any(glm::equal(*n.scale, Vec3(0))) ||
+                            glm::any(glm::greaterThan(glm::abs(*n.scale), Vec3(kMaxScale)))))
+                errors_.Add(here, fmt::format("every component of a scale must be other than 0 "
+                                              "and within -{} to {}",
+                                              kMaxScale, kMaxScale));
         } else if (key == "components") {
             ParseComponents(value, here, n);
         } else if (key == "children") {

@@ -25,8 +25,9 @@ std::optional<int> ParseLevel(const std::string& text) {
         ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1])))
         --e;
-    if (b < e && text[b] == '+')
-        ++b;
+    // One sign only: from_chars would take the '-' of "+-7" as the number's own.
+    if (b < e && text[b] == '+' && ++b < e && text[b] == '-')
+        return std::nullopt;
     if (b == e)
         return std::nullopt;
     int value = 0;

@@ -14,6 +14,7 @@
 #include "platform/Debug.h"
 #include "platform/Engine.h"
 #include "platform/Instance.h"
+#include "platform/Saturating.h"
 #include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
 
@@ -63,7 +64,14 @@ void GameCore::SpawnLocation() {
     if (!data)
         return;
     const int count = static_cast<int>(data->levelsPrefab.size());
-    if (data->userData.levelNumPrefab >= count) {
+    // A negative stored index (a damaged or edited profile) would leave no level to play at every
+    // start, for good; it is brought back like one past the end.
+    if (data->userData.levelNumPrefab < 0) {
+        Debug::Log(fmt::format("Level template index {} is below 0; playing template 0",
+                               data->userData.levelNumPrefab));
+        data->userData.levelNumPrefab = 0;
+        data->SaveUserData();
+    } else if (data->userData.levelNumPrefab >= count) {
         data->userData.levelNumPrefab = 0;
         data->SaveUserData();
     }
@@ -71,7 +79,7 @@ void GameCore::SpawnLocation() {
         ui->ChangeLvlNum(data->userData.level);
     if (data->CurrentLvl)
         Engine::Current().scene.Destroy(data->CurrentLvl.get());
-    // A negative stored index or an empty template list has no level to spawn.
+    // An empty template list has no level to spawn.
     const int index = data->userData.levelNumPrefab;
     if (index < 0 || index >= count || !data->levelsPrefab[static_cast<size_t>(index)]) {
         Debug::Log(fmt::format("No level template at index {}", index));
@@ -115,7 +123,7 @@ void GameCore::GameOver(bool playerLoser) {
         HapticManager::HapticGameOver();
         GAFailed();
         if (data) {
-            data->userData.attempt += 1;
+            data->userData.attempt = SaturatingAdd(data->userData.attempt, 1);
             data->SaveUserData();
         }
         if (ui)
@@ -125,11 +133,11 @@ void GameCore::GameOver(bool playerLoser) {
     HapticManager::HapticLevelPassed();
     GAPassed();
     if (data) {
-        data->userData.attempt += 1;
+        data->userData.attempt = SaturatingAdd(data->userData.attempt, 1);
         data->SaveUserData();
-        data->userData.levelNumPrefab += 1;
+        data->userData.levelNumPrefab = SaturatingAdd(data->userData.levelNumPrefab, 1);
         data->SaveUserData();
-        data->userData.level += 1;
+        data->userData.level = SaturatingAdd(data->userData.level, 1);
         data->SaveUserData();
     }
     NextLevel();

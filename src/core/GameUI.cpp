@@ -8,6 +8,7 @@
 #include "platform/Debug.h"
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
+#include "platform/Saturating.h"
 #include "platform/Time.h"
 
 namespace cf {
@@ -59,7 +60,7 @@ void GameUI::AddCoins(int count) {
     GameData* data = GameData::Instance();
     if (!data)
         return;
-    data->userData.money += count;
+    data->userData.money = SaturatingAdd(data->userData.money, count);
     data->SaveUserData();
     RefreshCoins(data->userData.money);
 }
@@ -79,7 +80,7 @@ bool GameUI::RemoveCoins(int count) {
         RefreshCoins(0);
         return true;
     }
-    data->userData.money -= count;
+    data->userData.money = SaturatingSub(data->userData.money, count);
     data->SaveUserData();
     RefreshCoins(data->userData.money);
     return false;

@@ -89,6 +89,12 @@ PlayerBot* Caesar::GetNewBotResourceToMerge(const PlayerBot& checkPlayerBot) {
     auto* player = dynamic_cast<PlayerBot*>(next);
     if (!next)
         return nullptr;
+    // A catalogue bot that cannot stand on a station is no merge: spawned at the scene root it
+    // would outlive every level. The carried bot stays as it was.
+    if (!player) {
+        Engine::Current().scene.Destroy(&next->gameObject());
+        return nullptr;
+    }
     Engine::Current().scene.Destroy(&(*match)->gameObject());
     botsResource.erase(match);
     return player;

@@ -63,11 +63,9 @@ void IdleSetting::ClearNav() {
 void IdleSetting::LoadComponent() {
     Storage& storage = Engine::Current().storage;
     Log& log = Engine::Current().log;
-    if (storage.Exists(filePath)) {
-        std::string error;
-        std::optional<JsonSave> save;
-        if (auto text = storage.ReadText(filePath, &error))
-            save = JsonRecord::FromJson<JsonSave>(*text, &error);
+    std::string error;
+    if (auto text = storage.ReadData(filePath, &error)) {
+        std::optional<JsonSave> save = JsonRecord::FromJson<JsonSave>(*text, &error);
         if (!save) {
             // Kept aside for recovery; the stations keep the state of the template.
             storage.MoveAside(filePath, error);
@@ -83,10 +81,10 @@ void IdleSetting::LoadComponent() {
                 if (countActions[i])
                     countActions[i]->SetActionComponents(records[i]);
         }
-    } else {
-        std::string error;
-        if (!storage.CreateFolder(folderPath, &error))
-            log.Write("Could not create the idle park folder: " + error);
+    } else if (!error.empty()) {
+        log.Write("The idle park file could not be read; the park starts from its template");
+    } else if (!storage.CreateFolder(folderPath, &error)) {
+        log.Write("Could not create the idle park folder: " + error);
     }
     isLoadProgress = true;
 }
@@ -102,7 +100,7 @@ void IdleSetting::SaveComponent() {
     std::string error;
     if (!storage.CreateFolder(folderPath, &error) ||
         !storage.WriteText(filePath, JsonRecord::ToJson(save, true), &error))
-        Engine::Current().log.Write("Could not save the idle park: " + error);
+        storage.ReportSaveFailure("Could not save the idle park: " + error);
 }
 
 void IdleSetting::PointersAnimation() {

@@ -5,6 +5,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Math3D.h"
+#include "platform/Saturating.h"
 
 namespace cf {
 
@@ -53,7 +54,7 @@ bool WaitBarBotUI::TakeNumStayBot() {
     if (locCountTake == 0)
         return false;
     // A step that jumps over 0 never counts as run out.
-    locCountTake -= maxCountTake;
+    locCountTake = SaturatingSub(locCountTake, maxCountTake);
     FillBar();
     return locCountTake == 0;
 }

@@ -77,7 +77,9 @@ int PimGen::GetPrefIntData(const std::string& key) {
 }
 
 std::string PimGen::ProgressionName(int level) {
-    return fmt::format("{:05d}", level);
+    // Five digits at least, the sign in front of them: the width counts no sign.
+    const long long n = level;
+    return n < 0 ? fmt::format("-{:05d}", -n) : fmt::format("{:05d}", n);
 }
 
 }  // namespace cf

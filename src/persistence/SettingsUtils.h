@@ -18,23 +18,23 @@ class SettingsUtils {
         return FolderPath() + "/" + dataKey + ".json";
     }
 
-    // A folder or file that cannot be written ends the save with a log line; the record in
-    // memory is kept. Returns whether the file was written.
+    // A folder or file that cannot be written ends the save with a log line and a word to the
+    // player; the record in memory is kept. Returns whether the file was written.
     template <class T>
     static bool Save(const std::string& dataKey, T& data, bool pretty = false) {
         Storage& storage = Engine::Current().storage;
         std::string error;
         if (!storage.CreateFolder(FolderPath(), &error) ||
             !storage.WriteText(FilePath(dataKey), JsonRecord::ToJson(data, pretty), &error)) {
-            Engine::Current().log.Write("Could not save " + dataKey + ": " + error);
+            storage.ReportSaveFailure("Could not save " + dataKey + ": " + error);
             return false;
         }
         return true;
     }
 
-    // Nothing when the file does not exist. A file that cannot be read or does not parse is
-    // moved aside as <file>.corrupt first, so the player's data can still be recovered, and
-    // gives nothing.
+    // Nothing when the file does not exist. A file that does not parse is moved aside as
+    // <file>.corrupt first, so the player's data can still be recovered, and gives nothing. One
+    // that cannot be read at all stays where it is and is not written over (Storage::ReadData).
     template <class T>
     static std::optional<T> Load(const std::string& dataKey) {
         return LoadFile<T>(FilePath(dataKey));
@@ -43,16 +43,10 @@ class SettingsUtils {
     template <class T>
     static std::optional<T> LoadFile(const std::string& path) {
         Storage& storage = Engine::Current().storage;
-        if (!storage.Exists(path))
-            return std::nullopt;
         std::string error;
-        auto text = storage.ReadText(path, &error);
-        if (!text) {
-            // Kept aside all the same: the save that follows would replace what we could not
-            // read.
-            storage.MoveAside(path, error);
+        auto text = storage.ReadData(path, &error);
+        if (!text)
             return std::nullopt;
-        }
         auto record = JsonRecord::FromJson<T>(*text, &error);
         if (!record)
             storage.MoveAside(path, error);

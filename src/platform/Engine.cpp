@@ -37,6 +37,7 @@ bool Engine::HasCurrent() {
 void Engine::Frame(double realFrameTime) {
     time.Advance(realFrameTime);
     trace.SetFrame(time.frame);
+    notices.SetFrame(time.frame);
     input.Sample();
     scene.RunStarts();
     if (physicsStep && time.frameTime > 0)

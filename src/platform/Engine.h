@@ -6,6 +6,7 @@
 
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Notices.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/RoutineScheduler.h"
@@ -51,7 +52,8 @@ class Engine {
     Log log{trace};
     Time time;
     Random random;
-    Storage storage{log, trace};
+    Notices notices{trace};
+    Storage storage{log, trace, &notices};
     Preferences prefs{storage};
     Input input;
     Screen screen;

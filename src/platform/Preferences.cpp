@@ -17,15 +17,10 @@ void Preferences::EnsureLoaded() {
         return;
     loaded_ = true;
     const std::string path = FilePath();
-    if (!storage_.Exists(path))
-        return;
     std::string error;
-    auto text = storage_.ReadText(path, &error);
-    if (!text) {
-        // Kept aside: the next save would otherwise replace values we could not see.
-        storage_.MoveAside(path, error);
+    auto text = storage_.ReadData(path, &error);
+    if (!text)
         return;
-    }
     try {
         auto j = nlohmann::ordered_json::parse(*text);
         if (!j.is_object())
@@ -81,7 +76,7 @@ bool Preferences::Save() {
             FilePath(),
             values_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
             &error)) {
-        storage_.log().Write("Could not save the preferences: " + error);
+        storage_.ReportSaveFailure("Could not save the preferences: " + error);
         return false;
     }
     return true;

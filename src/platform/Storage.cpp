@@ -1,8 +1,11 @@
 #include "platform/Storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Notices.h"
 #include "platform/Trace.h"
 
 namespace cf {
@@ -42,7 +46,8 @@ bool Storage::FolderExists(const std::string& path) const {
 bool Storage::CreateFolder(const std::string& path, std::string* error) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec && !fs::is_directory(path)) {
+    std::error_code isFolder;
+    if (ec && !fs::is_directory(path, isFolder)) {
         if (error)
             *error = "cannot create folder " + path + ": " + ec.message();
         return false;
@@ -50,30 +55,77 @@ bool Storage::CreateFolder(const std::string& path, std::string* error) {
     return true;
 }
 
-std::optional<std::string> Storage::ReadText(const std::string& path, std::string* error) const {
-    auto fail = [&](const std::string& what) -> std::optional<std::string> {
+std::optional<std::string> Storage::ReadText(const std::string& path, std::string* error,
+                                             ReadFailure* why) const {
+    auto fail = [&](ReadFailure kind, const std::string& what) -> std::optional<std::string> {
         if (error)
             *error = what;
+        if (why)
+            *why = kind;
         return std::nullopt;
     };
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        return fail("cannot read " + path + ": it is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail("cannot open " + path + ": " + std::strerror(errno));
+    // Not blocking: a FIFO in a file's place must not hang the game until someone writes.
+    const int fd = calls_.openRead(path.c_str());
+    if (fd < 0) {
+        const int err = errno;
+        // A file where a folder of the path should be: no such file can exist.
+        return fail(
+            err == ENOENT || err == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable,
+            "cannot open " + path + ": " + std::strerror(err));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(ReadFailure::Unreadable,
+                    "cannot read " + path +
+                        (S_ISDIR(st.st_mode) ? ": it is a folder" : ": it is not a regular file"));
     std::string text;
     char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        const auto n = static_cast<size_t>(in.gcount());
-        if (text.size() + n > kMaxReadBytes)
-            return fail("cannot read " + path + ": larger than " +
-                        std::to_string(kMaxReadBytes >> 20) + " MiB");
-        text.append(chunk, n);
+    for (;;) {
+        const long n = calls_.read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(ReadFailure::Unreadable,
+                        "cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        if (text.size() + static_cast<size_t>(n) > kMaxReadBytes)
+            return fail(ReadFailure::TooLarge, "cannot read " + path + ": larger than " +
+                                                   std::to_string(kMaxReadBytes >> 20) + " MiB");
+        text.append(chunk, static_cast<size_t>(n));
     }
-    if (in.bad())
-        return fail("cannot read " + path);
+    if (why)
+        *why = ReadFailure::None;
     return text;
+}
+
+std::optional<std::string> Storage::ReadData(const std::string& path, std::string* error) {
+    if (IsKept(path)) {
+        if (error)
+            *error = "cannot read " + path + ": kept as it is";
+        return std::nullopt;
+    }
+    std::string reason;
+    ReadFailure why = ReadFailure::None;
+    auto text = ReadText(path, &reason, &why);
+    if (text || why == ReadFailure::Missing)
+        return text;
+    if (error)
+        *error = reason;
+    if (why == ReadFailure::TooLarge) {
+        MoveAside(path, reason);
+        return std::nullopt;
+    }
+    kept_.insert(path);
+    log_.Write("Could not read " + path + " (" + reason +
+               "); it is kept as it is and not written while the game runs");
+    if (notices_)
+        notices_->SaveFailed("cannot read " + path + ": kept as it is");
+    return std::nullopt;
 }
 
 Storage::FileCalls Storage::SystemFileCalls() {
@@ -87,6 +139,10 @@ Storage::FileCalls Storage::SystemFileCalls() {
     c.flush = [](int fd) { return ::fsync(fd); };
     c.close = [](int fd) { return ::close(fd); };
     c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    c.openRead = [](const char* p) { return ::open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
+    c.read = [](int fd, void* data, size_t size) {
+        return static_cast<long>(::read(fd, data, size));
+    };
     c.syncFolder = [](const char* folder) {
         const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
@@ -101,7 +157,15 @@ Storage::FileCalls Storage::SystemFileCalls() {
 }
 
 bool Storage::WriteText(const std::string& path, const std::string& text, std::string* error) {
-    const std::string tmp = path + ".tmp";
+    if (IsKept(path)) {
+        if (error)
+            *error = "not replacing " + path + ": it could not be read, so it is kept as it is";
+        return false;
+    }
+    // A name of its own per process and write: two writers of one file never share a temporary.
+    static std::atomic<unsigned long> writes{0};
+    const std::string tmp =
+        path + "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".tmp";
     // errno as the failing call left it: closing and unlinking afterwards may change it.
     auto fail = [&](const char* what, int err) {
         if (error)
@@ -144,6 +208,14 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
 }
 
 bool Storage::AppendLine(const std::string& path, const std::string& line) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (st.type() != fs::file_type::not_found) {
+        if (st.type() != fs::file_type::regular)
+            return false;
+        if (const auto size = fs::file_size(path, ec); !ec && size + line.size() >= kMaxLogBytes)
+            fs::rename(path, path + ".1", ec);
+    }
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (!out)
         return false;
@@ -162,7 +234,43 @@ bool Storage::MoveAside(const std::string& path, const std::string& reason) {
     }
     ++changes_;
     log_.Write("Unreadable file " + path + " (" + reason + ") was moved to " + aside);
+    if (notices_)
+        notices_->Post("A damaged file was set aside", aside);
     return true;
+}
+
+int Storage::RemoveStaleTemporaries(const std::string& folder) {
+    // Only names WriteText gives: <file>.<pid>-<n>.tmp.
+    auto ours = [](const std::string& name) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            return false;
+        const std::string stem = name.substr(0, name.size() - 4);
+        const size_t dot = stem.rfind('.');
+        const size_t dash = stem.rfind('-');
+        if (dot == std::string::npos || dash == std::string::npos || dash < dot + 2 ||
+            dash + 1 == stem.size())
+            return false;
+        for (size_t i = dot + 1; i < stem.size(); ++i)
+            if (i != dash && !std::isdigit(static_cast<unsigned char>(stem[i])))
+                return false;
+        return true;
+    };
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (it->is_regular_file(ec2) && ours(it->path().filename().string()) &&
+            fs::remove(it->path(), ec2))
+            ++removed;
+    }
+    return removed;
+}
+
+void Storage::ReportSaveFailure(const std::string& line) {
+    log_.Write(line);
+    if (notices_)
+        notices_->SaveFailed(line);
 }
 
 }  // namespace cf

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace cf {
 
 class Log;
+class Notices;
 class Trace;
 
 // The persistent data folder and whole-text files in it. Every write replaces its file
@@ -25,13 +27,23 @@ class Storage {
         std::function<int(int fd)> close;
         std::function<int(const char* from, const char* to)> rename;
         std::function<int(const char* folder)> syncFolder;  // fsync of the folder itself
+        std::function<int(const char* path)> openRead;      // open for reading, not blocking
+        std::function<long(int fd, void* data, std::size_t size)> read;
     };
     static FileCalls SystemFileCalls();
 
     // Larger files are no data of ours; reading one whole would only exhaust memory.
     static constexpr std::size_t kMaxReadBytes = 16u << 20;
 
-    Storage(Log& log, Trace& trace) : log_(log), trace_(trace) {}
+    // Event logs are cut at this size; the older half is kept as one file beside them.
+    static constexpr std::size_t kMaxLogBytes = 1u << 20;
+
+    // Why a read gave nothing. Only what is in the file makes it corrupt: a file that may not
+    // be read, an I/O error or a folder in its place says nothing about the data in it.
+    enum class ReadFailure { None, Missing, Unreadable, TooLarge };
+
+    Storage(Log& log, Trace& trace, Notices* notices = nullptr)
+        : log_(log), trace_(trace), notices_(notices) {}
 
     // $XDG_DATA_HOME/crowdforge, else $HOME/.local/share/crowdforge, else ./crowdforge-data.
     static std::string DefaultDataFolder();
@@ -43,17 +55,31 @@ class Storage {
     bool Exists(const std::string& path) const;
     bool FolderExists(const std::string& path) const;
     bool CreateFolder(const std::string& path, std::string* error = nullptr);
-    // Nothing, and why in *error, for a file that cannot be opened or read or is larger than
-    // kMaxReadBytes.
-    std::optional<std::string> ReadText(const std::string& path,
-                                        std::string* error = nullptr) const;
+    // Nothing, and why in *error and *why, for a file that is missing, is not a regular file,
+    // cannot be opened or read, or is larger than kMaxReadBytes.
+    std::optional<std::string> ReadText(const std::string& path, std::string* error = nullptr,
+                                        ReadFailure* why = nullptr) const;
+    // A data file about to be loaded: nothing when it is missing. One too large to be ours is
+    // moved aside. One that cannot be read for a reason outside it is left where it is, every
+    // write to it is refused for the rest of the run (a save would replace data we never saw),
+    // and the player is told. *error says why when there is a file but no text.
+    std::optional<std::string> ReadData(const std::string& path, std::string* error = nullptr);
+    bool IsKept(const std::string& path) const { return kept_.count(path) > 0; }
     // False, with "<what failed> <path>: <reason>" in *error, when the text is not wholly on
     // disk; nothing is logged here, the caller says what was not saved.
     bool WriteText(const std::string& path, const std::string& text, std::string* error = nullptr);
-    // Appends one line to an event log; logs are not player data, so no atomic replace.
+    // Appends one line to an event log; logs are not player data, so no atomic replace. Only a
+    // regular file (or none yet) is written; past kMaxLogBytes it becomes <path>.1, replacing
+    // an older one, and a new file is begun.
     bool AppendLine(const std::string& path, const std::string& line);
-    // Moves an unreadable file aside as <path>.corrupt so nothing overwrites it, and says so.
+    // Moves a file whose content is broken aside as <path>.corrupt so nothing overwrites it,
+    // and says so in the log and to the player.
     bool MoveAside(const std::string& path, const std::string& reason);
+    // Removes the temporaries that writes killed half-way left under folder. Only for the one
+    // game that holds the folder's lock: another's could still be writing them.
+    static int RemoveStaleTemporaries(const std::string& folder);
+    // A save that did not reach the disk: one log line, and the player is told.
+    void ReportSaveFailure(const std::string& line);
 
     void SetFileCalls(FileCalls calls) { calls_ = std::move(calls); }
     Log& log() { return log_; }
@@ -64,7 +90,9 @@ class Storage {
   private:
     Log& log_;
     Trace& trace_;
+    Notices* notices_;
     std::string dataFolder_;
+    std::set<std::string> kept_;
     FileCalls calls_ = SystemFileCalls();
     std::uint64_t changes_ = 0;
 };

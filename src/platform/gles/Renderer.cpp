@@ -576,6 +576,16 @@ struct Renderer::Impl {
             FlatRect(plane, lo, lo + size, Vec4(0, 0, 0, 0.55f));
             Label(plane, overlay, lo + size * 0.5f + Vec2(lineHeight * 0.2f, 0), size, true);
         }
+        // A save that failed or a file set aside: one short line near the bottom edge, for a few
+        // seconds, over nothing the player needs to see.
+        if (const std::string notice = engine.notices.Showing(engine.time.frame); !notice.empty()) {
+            const float lineHeight = std::max(18.0f, static_cast<float>(height) / 40);
+            const Vec2 size(screen.x * 0.9f, lineHeight * 1.3f);
+            // Clear of the debug panel's folded bar in the corner below.
+            const Vec2 lo((screen.x - size.x) * 0.5f, std::max(36.0f, lineHeight * 1.6f));
+            FlatRect(plane, lo, lo + size, Vec4(0.35f, 0.05f, 0.05f, 0.7f));
+            Label(plane, notice, lo + size * 0.5f, Vec2(size.x, lineHeight), false);
+        }
         FlushHud(Mat4(1), false);
     }
 };
