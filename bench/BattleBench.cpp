@@ -1,13 +1,16 @@
 // One frame of the battle, headless: both kinds of bots on both sides of the shipped merge
-// arena, chasing on its baked navigation mesh, hitting, shooting arrows and striking lightning.
-// Health is raised so nobody dies and the battle stays at full size while it is measured.
+// arena, chasing on its baked navigation mesh, hitting, shooting arrows and striking lightning,
+// with shipped health: fighters die, ragdoll and their foes pick new targets. A battle that is
+// over is set up anew between frames, so every measured frame is one of a fight.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchEngine.h"
+#include "FrameTimes.h"
 #include "bots/Bot.h"
 #include "core/GameManager.h"
 #include "merge/GridSetting.h"
@@ -18,7 +21,7 @@
 namespace cf {
 namespace {
 
-constexpr int kFrames = 600;  // ten seconds of battle at 60 frames per second
+const int kFrames = BenchFrames();
 
 struct BattleWorld {
     explicit BattleWorld(int perSide) {
@@ -58,10 +61,16 @@ struct BattleWorld {
             const float row = static_cast<float>(i / 12) * 1.5f;
             GameObject* o = e.scene.Spawn(*t, Vec3(x, 0, 0), math::Identity(), &parent);
             o->transform().localPosition = Vec3(x, 0, z > 5 ? z + row : z - row);
-            Bot* b = o->GetComponent<Bot>();
-            b->countHealth = 1000000;
-            grid.CountBotsOnGrid.emplace_back(b);
+            grid.CountBotsOnGrid.emplace_back(o->GetComponent<Bot>());
         }
+    }
+    int Fighters() const {
+        return static_cast<int>(board->PlayerGridSetting->CountBotsOnGrid.size() +
+                                board->EnemyGridSetting->CountBotsOnGrid.size());
+    }
+    bool Over() const {
+        return board->PlayerGridSetting->CountBotsOnGrid.empty() ||
+               board->EnemyGridSetting->CountBotsOnGrid.empty();
     }
     int Arrows() const {
         int n = 0;
@@ -78,18 +87,38 @@ struct BattleWorld {
 };
 
 void BM_BattleFrame(benchmark::State& state) {
-    BattleWorld w(static_cast<int>(state.range(0)));
-    if (!w.ok) {
+    const int perSide = static_cast<int>(state.range(0));
+    auto w = std::make_unique<BattleWorld>(perSide);
+    if (!w->ok) {
         state.SkipWithError("assets did not load");
         return;
     }
-    for (auto _ : state)
-        w.e.Frame(1.0 / 60);
-    state.counters["bake_ms"] = w.bakeMs;
-    state.counters["arrows"] = static_cast<double>(w.Arrows());
-    state.counters["fighters"] =
-        static_cast<double>(w.board->PlayerGridSetting->CountBotsOnGrid.size() +
-                            w.board->EnemyGridSetting->CountBotsOnGrid.size());
+    FrameTimes times;
+    int battles = 1, deaths = 0, arrows = 0;
+    double fighters = 0;
+    for (auto _ : state) {
+        if (w->Over()) {
+            // The old engine goes first: one engine is current at a time.
+            w.reset();
+            w = std::make_unique<BattleWorld>(perSide);
+            ++battles;
+        }
+        const int before = w->Fighters();
+        const auto start = FrameTimes::Clock::now();
+        w->e.Frame(1.0 / 60);
+        state.SetIterationTime(times.Add(start));
+        deaths += before - w->Fighters();
+        fighters += w->Fighters();
+        arrows += w->Arrows();
+    }
+    times.Report(state);
+    state.counters["bake_ms"] = w->bakeMs;
+    state.counters["battles"] = battles;
+    state.counters["deaths"] = deaths;
+    // Per frame, on average: how big the fight measured was.
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["fighters"] = fighters / frames;
+    state.counters["arrows"] = arrows / frames;
 }
 // Argument: bots per side.
 BENCHMARK(BM_BattleFrame)
@@ -97,6 +126,7 @@ BENCHMARK(BM_BattleFrame)
     ->Arg(20)
     ->Arg(100)
     ->Iterations(kFrames)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

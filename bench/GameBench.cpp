@@ -1,0 +1,89 @@
+// What the whole game does now and then rather than every frame: spawning a level, and saving
+// the profile, each as the main thread waits for it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "BenchEngine.h"
+#include "FrameTimes.h"
+#include "Game.h"
+#include "core/GameCore.h"
+#include "persistence/GameData.h"
+#include "platform/Engine.h"
+
+namespace cf {
+namespace {
+
+// A shipped level spawned by the game as it starts one, up to the end of its first frame:
+// every template copy, the Start of every object in it and every bake those do.
+void BM_LevelSpawn(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("crowdforge-bench-spawn-" + std::to_string(::getpid()));
+    {
+        GameOptions options;
+        options.dataDir = dir.string();
+        options.echoLog = false;
+        options.seed = 7;
+        Game game(options);
+        if (!game.Boot()) {
+            state.SkipWithError("the game did not boot");
+            return;
+        }
+        for (int i = 0; i < 3; ++i)
+            game.Frame();
+        GameCore* core = GameCore::Instance();
+        GameData* data = GameData::Instance();
+        if (!core || !data || !data->CurrentLvl) {
+            state.SkipWithError("no level spawned");
+            return;
+        }
+        FrameTimes times;
+        size_t objects = 0;
+        for (auto _ : state) {
+            // The old level goes first, unmeasured: only the new one's cost is the spawn's.
+            game.engine().scene.Destroy(data->CurrentLvl.get());
+            game.Frame();
+            const size_t before = game.engine().scene.objects().size();
+            const auto start = FrameTimes::Clock::now();
+            core->SpawnLocation();
+            game.Frame();
+            state.SetIterationTime(times.Add(start));
+            objects = game.engine().scene.objects().size() - before;
+        }
+        times.Report(state);
+        state.counters["objects"] = static_cast<double>(objects);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_LevelSpawn)
+    ->Iterations(std::max(1, BenchFrames() / 20))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One profile save with a changed record, as the main thread sees it: from the call to its
+// return.
+void BM_Save(benchmark::State& state) {
+    BenchEngine bench;
+    GameData* data = bench.e.scene.CreateObject("GameData")->AddComponent<GameData>();
+    const auto changesBefore = bench.e.storage.changes();
+    FrameTimes times;
+    for (auto _ : state) {
+        ++data->userData.money;
+        const auto start = FrameTimes::Clock::now();
+        data->SaveUserData();
+        state.SetIterationTime(times.Add(start));
+    }
+    times.Report(state);
+    state.counters["files_replaced"] =
+        static_cast<double>(bench.e.storage.changes() - changesBefore);
+}
+BENCHMARK(BM_Save)->Iterations(BenchFrames())->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace cf
