@@ -156,6 +156,43 @@ TEST_F(PlatformStorage, ChangesCountReplacedAndSetAsideFilesOnly) {
     EXPECT_EQ(e.storage.changes(), start + 3);
 }
 
+// A write of the very bytes the file holds is skipped (standing in a pay zone with no money
+// would otherwise replace the profile every frame); any other difference still replaces it.
+TEST_F(PlatformStorage, OnlyAWriteThatChangesTheBytesReplacesTheFile) {
+    struct Case {
+        const char* name;
+        const char* onDisk;  // what the file holds before the write
+        const char* text;    // what is written
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the same text", R"({"money":5})", R"({"money":5})", false},
+        {"one byte differs, same size", R"({"money":5})", R"({"money":6})", true},
+        {"the file is longer", R"({"money":5} )", R"({"money":5})", true},
+        {"the file is a prefix", R"({"money":5)", R"({"money":5})", true},
+        {"an empty file, empty text", "", "", false},
+    };
+    e.trace.KeepInMemory(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("profile.json");
+        Put(path, c.onDisk);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        e.trace.ClearMemory();
+        const std::uint64_t changes = e.storage.changes();
+        EXPECT_TRUE(e.storage.WriteText(path, c.text));
+        EXPECT_EQ(Slurp(path), c.text);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        // A replace is a rename of a new file over the old one: a new inode.
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        EXPECT_EQ(e.storage.changes(), changes + (c.replaced ? 1 : 0));
+        EXPECT_EQ(e.trace.lines().size(), c.replaced ? 1u : 0u);
+        EXPECT_EQ(Listing(), std::vector<std::string>{"profile.json"});
+    }
+}
+
 // ---- preferences ----------------------------------------------------------------------------
 
 TEST_F(PlatformStorage, PreferencesPersistStringsAndIntegers) {

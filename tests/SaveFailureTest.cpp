@@ -16,6 +16,7 @@
 
 #include "GameHarness.h"
 #include "core/GameManager.h"
+#include "idle/ActionBot.h"
 #include "idle/IdleSetting.h"
 #include "persistence/GameData.h"
 #include "platform/Engine.h"
@@ -237,6 +238,8 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     e.log.ClearHistory();
     e.storage.SetFileCalls(Failing(GetParam()));
     GameData::Instance()->Zone(3);
+    // A save of what the file holds already writes nothing, so the park changes first.
+    ++Park().countActions[0]->currentPrice;
     Park().SaveComponent();
     EXPECT_EQ(ReadFile(profile), profileBefore);
     EXPECT_EQ(ReadFile(park), parkBefore);
@@ -346,6 +349,8 @@ std::vector<std::string> SavesThroughABrokenFileSystem(const std::string& dirTex
 
     e.log.ClearHistory();
     GameData::Instance()->Zone(3);
+    // A save of what the file holds already writes nothing, so the park changes first.
+    ++GameManager::Instance()->IdleSetting->countActions[0]->currentPrice;
     GameManager::Instance()->IdleSetting->SaveComponent();
     check(ReadFile(profile) == profileBefore, "the profile changed");
     check(ReadFile(park) == parkBefore, "the park file changed");

@@ -162,6 +162,9 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
             *error = "not replacing " + path + ": it could not be read, so it is kept as it is";
         return false;
     }
+    // The same bytes again (money that did not change) would cost a whole replace for nothing.
+    if (Holds(path, text))
+        return true;
     // A name of its own per process and write: two writers of one file never share a temporary.
     static std::atomic<unsigned long> writes{0};
     const std::string tmp =
@@ -205,6 +208,33 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     ++changes_;
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
+}
+
+bool Storage::Holds(const std::string& path, const std::string& text) const {
+    const int fd = calls_.openRead(path.c_str());
+    if (fd < 0)
+        return false;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != text.size())
+        return false;
+    std::string held(text.size() + 1, '\0');
+    size_t done = 0;
+    for (;;) {
+        const long n = calls_.read(fd, held.data() + done, held.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0 || (done += static_cast<size_t>(n)) == held.size())
+            break;
+    }
+    // One byte more than expected is read, so a file grown since the stat never passes.
+    return done == text.size() && held.compare(0, done, text) == 0;
 }
 
 bool Storage::AppendLine(const std::string& path, const std::string& line) {

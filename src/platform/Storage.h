@@ -66,7 +66,8 @@ class Storage {
     std::optional<std::string> ReadData(const std::string& path, std::string* error = nullptr);
     bool IsKept(const std::string& path) const { return kept_.count(path) > 0; }
     // False, with "<what failed> <path>: <reason>" in *error, when the text is not wholly on
-    // disk; nothing is logged here, the caller says what was not saved.
+    // disk; nothing is logged here, the caller says what was not saved. A file that already
+    // holds exactly the text is left alone: nothing is written, traced or counted in changes().
     bool WriteText(const std::string& path, const std::string& text, std::string* error = nullptr);
     // Appends one line to an event log; logs are not player data, so no atomic replace. Only a
     // regular file (or none yet) is written; past kMaxLogBytes it becomes <path>.1, replacing
@@ -88,6 +89,9 @@ class Storage {
     std::uint64_t changes() const { return changes_; }
 
   private:
+    // Whether the file at path is a regular file holding exactly text.
+    bool Holds(const std::string& path, const std::string& text) const;
+
     Log& log_;
     Trace& trace_;
     Notices* notices_;
