@@ -189,7 +189,8 @@ TEST_F(PlatformStorage, OnlyAWriteThatChangesTheBytesReplacesTheFile) {
         EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
         EXPECT_EQ(e.storage.changes(), changes + (c.replaced ? 1 : 0));
         EXPECT_EQ(e.trace.lines().size(), c.replaced ? 1u : 0u);
-        EXPECT_EQ(Listing(), std::vector<std::string>{"profile.json"});
+        for (const std::string& name : Listing())
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
 }
 

@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 // One system call of a write failing the way a full or read-only file system makes it fail.
 struct Fault {
     const char* name;
-    const char* call;  // create, write, partial-write, stalled-write, flush, close, rename
+    // create, write, partial-write, stalled-write, close, rename. A failed flush fails no write:
+    // it comes after the rename, off the main thread (SaveFlushTest).
+    const char* call;
     int err;
     const char* message;  // what the error names
 };
@@ -61,8 +63,6 @@ Storage::FileCalls Failing(const Fault& f) {
         };
     } else if (call == "stalled-write") {
         c.write = [](int, const void*, size_t) -> long { return 0; };
-    } else if (call == "flush") {
-        c.flush = [failWith](int) { return failWith(); };
     } else if (call == "close") {
         // The descriptor is gone all the same.
         c.close = [failWith](int fd) {
@@ -121,7 +121,6 @@ const Fault kFaults[] = {
     {"DiskFullOnWrite", "write", ENOSPC, "cannot write"},
     {"DiskFullAfterPartOfTheText", "partial-write", ENOSPC, "cannot write"},
     {"WriteThatTakesNothing", "stalled-write", ENOSPC, "cannot write"},
-    {"DiskFullOnFlush", "flush", ENOSPC, "cannot flush"},
     {"QuotaOnClose", "close", EDQUOT, "cannot close"},
     {"RenameRefused", "rename", EACCES, "cannot replace"},
 };
@@ -156,12 +155,14 @@ TEST_F(StorageFaultTest, TheFolderIsFlushedAfterTheRename) {
     const std::string path = dir / "data/save.json";
     ASSERT_TRUE(engine.storage.CreateFolder(dir / "data"));
     EXPECT_TRUE(engine.storage.WriteText(path, "one"));
+    engine.storage.WaitForFlushes();
     EXPECT_EQ(calls, (std::vector<std::string>{"rename", "sync " + (dir / "data")}));
 
     // The new text stands in place already: a folder that cannot be flushed fails nothing.
     folderResult = -1;
     std::string error;
     EXPECT_TRUE(engine.storage.WriteText(path, "two", &error)) << error;
+    engine.storage.WaitForFlushes();
     EXPECT_EQ(ReadFile(path), "two");
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
 }
@@ -271,7 +272,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, GameSaveFailureTest,
-                         ::testing::Values(kFaults[0], kFaults[2], kFaults[5], kFaults[7]),
+                         ::testing::Values(kFaults[0], kFaults[2], kFaults[5], kFaults[6]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a real full file system ----------------------------------------------------------------

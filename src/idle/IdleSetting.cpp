@@ -67,10 +67,16 @@ void IdleSetting::LoadComponent() {
     if (auto text = storage.ReadData(filePath, &error)) {
         std::optional<JsonSave> save = JsonRecord::FromJson<JsonSave>(*text, &error);
         if (!save) {
-            // Kept aside for recovery; the stations keep the state of the template.
+            // Kept aside for recovery. A power cut can leave the file written last short; the
+            // copy kept before it is whole. Without one the stations keep their template state.
             storage.MoveAside(filePath, error);
-            log.Write("The idle park file could not be read; the park starts from its template");
-        } else {
+            if (auto good = storage.ReadLastGood(filePath))
+                save = JsonRecord::FromJson<JsonSave>(*good);
+            log.Write(save ? "Restored the idle park file from its last good copy"
+                           : "The idle park file could not be read; the park starts from its "
+                             "template");
+        }
+        if (save) {
             const auto& records = save->_IdleComponents;
             if (records.size() < countActions.size())
                 log.Write(fmt::format(

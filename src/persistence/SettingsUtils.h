@@ -48,8 +48,13 @@ class SettingsUtils {
         if (!text)
             return std::nullopt;
         auto record = JsonRecord::FromJson<T>(*text, &error);
-        if (!record)
+        if (!record) {
             storage.MoveAside(path, error);
+            // A power cut can leave the file written last short; the copy kept before is whole.
+            if (auto good = storage.ReadLastGood(path))
+                if ((record = JsonRecord::FromJson<T>(*good)))
+                    storage.log().Write("Restored " + path + " from its last good copy");
+        }
         return record;
     }
 

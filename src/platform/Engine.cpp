@@ -46,6 +46,7 @@ void Engine::Frame(double realFrameTime) {
     navigation.Step(static_cast<float>(time.frameTime));
     routines.Tick(time.clock, time.frame);
     scene.FlushDestroyed();
+    storage.ReportFlushFailures();
     if (render)
         render();
 }

@@ -157,6 +157,7 @@ Storage::FileCalls Storage::SystemFileCalls() {
 }
 
 bool Storage::WriteText(const std::string& path, const std::string& text, std::string* error) {
+    ReportFlushFailures();
     if (IsKept(path)) {
         if (error)
             *error = "not replacing " + path + ": it could not be read, so it is kept as it is";
@@ -192,22 +193,95 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         }
         done += static_cast<size_t>(n);
     }
-    if (calls_.flush(fd) != 0) {
+    // The flusher's own descriptor of the new file: the name may be another file's by the time
+    // it flushes.
+    const int flushFd = ::dup(fd);
+    if (flushFd < 0) {
         const int err = errno;
         calls_.close(fd);
-        return fail("cannot flush", err);
+        return fail("cannot keep", err);
     }
-    if (calls_.close(fd) != 0)
-        return fail("cannot close", errno);
-    if (calls_.rename(tmp.c_str(), path.c_str()) != 0)
-        return fail("cannot replace", errno);
-    // The new text already stands in place of the old, so a folder that cannot be flushed does
-    // not make the save a failure: at worst a power cut brings the previous whole file back.
-    const fs::path folder = fs::path(path).parent_path();
-    calls_.syncFolder(folder.empty() ? "." : folder.c_str());
+    if (calls_.close(fd) != 0) {
+        const int err = errno;
+        ::close(flushFd);
+        return fail("cannot close", err);
+    }
+    KeepLastGood(path);
+    if (calls_.rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::close(flushFd);
+        return fail("cannot replace", err);
+    }
+    written_[path] = ++writes_;
+    PostFlush(flushFd, path, writes_);
     ++changes_;
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
+}
+
+void Storage::KeepLastGood(const std::string& path) {
+#if !CF_SAVE_FLUSH_INLINE
+    // A file of an earlier run is on the disk by now; one of this run only once its flush is.
+    if (const auto it = written_.find(path); it != written_.end()) {
+        std::lock_guard lock(flushedMutex_);
+        const auto done = flushed_.find(path);
+        if (done == flushed_.end() || done->second != it->second)
+            return;  // the copy kept earlier is older, but whole
+    }
+    // A link is no copy: the kept file is the very one whose flush is done.
+    static std::atomic<unsigned long> links{0};
+    const std::string good = LastGoodPath(path);
+    const std::string tmp =
+        good + "." + std::to_string(::getpid()) + "-" + std::to_string(++links) + ".tmp";
+    if (::link(path.c_str(), tmp.c_str()) != 0)
+        return;  // no file yet, or a folder that takes no links: the write goes on without
+    // A copy that is the very file already (its replace failed last time) is left as it is, and
+    // rename then leaves both names; the link is dropped either way.
+    ::rename(tmp.c_str(), good.c_str());
+    ::unlink(tmp.c_str());
+#else
+    (void)path;
+#endif
+}
+
+void Storage::PostFlush(int fd, const std::string& path, std::uint64_t write) {
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string folder = parent.empty() ? "." : parent.string();
+    flusher_.Post(
+        [this, fd, path, folder, write, flush = calls_.flush, syncFolder = calls_.syncFolder] {
+            const int flushed = flush(fd);
+            const int err = errno;
+            ::close(fd);
+            // A folder that cannot be flushed fails nothing: the file is in place, and at worst a
+            // power cut brings back the copy kept before it.
+            syncFolder(folder.c_str());
+            std::lock_guard lock(flushedMutex_);
+            if (flushed == 0)
+                flushed_[path] = write;
+            else
+                flushFailures_.push_back("Could not flush " + path + " to the disk (" +
+                                         std::strerror(err) +
+                                         "); a power cut may bring back an older copy");
+        });
+}
+
+std::optional<std::string> Storage::ReadLastGood(const std::string& path) const {
+    return ReadText(LastGoodPath(path));
+}
+
+void Storage::WaitForFlushes() {
+    flusher_.Drain();
+    ReportFlushFailures();
+}
+
+void Storage::ReportFlushFailures() {
+    std::vector<std::string> failures;
+    {
+        std::lock_guard lock(flushedMutex_);
+        failures.swap(flushFailures_);
+    }
+    for (const std::string& line : failures)
+        ReportSaveFailure(line);
 }
 
 bool Storage::Holds(const std::string& path, const std::string& text) const {

@@ -2,9 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "platform/SaveFlusher.h"
 
 namespace cf {
 
@@ -13,9 +18,12 @@ class Notices;
 class Trace;
 
 // The persistent data folder and whole-text files in it. Every write replaces its file
-// atomically: a temporary file beside it, flushed, then renamed over the old one, and the folder
-// flushed so the rename outlives a power cut. A write that fails, up to and including the rename,
-// removes the temporary and leaves the old file as it was.
+// atomically within the call: a temporary file beside it, renamed over the old one. The waits
+// for the disk (the file's flush, then its folder's) come after, on the flusher's thread, in
+// the order of the writes. Until they are done a power cut may leave the new file short, so the
+// file in place is kept beside it as <file>.good first, once its own flush is done: a loader
+// finding the file broken falls back to that. A write that fails, up to and including the
+// rename, removes the temporary and leaves the old file as it was.
 class Storage {
   public:
     // The system calls a write goes through. Tests replace them to fail the way a full disk or
@@ -69,6 +77,13 @@ class Storage {
     // disk; nothing is logged here, the caller says what was not saved. A file that already
     // holds exactly the text is left alone: nothing is written, traced or counted in changes().
     bool WriteText(const std::string& path, const std::string& text, std::string* error = nullptr);
+    // The copy of path kept whole for a power cut that leaves path short: its text, or nothing.
+    static std::string LastGoodPath(const std::string& path) { return path + ".good"; }
+    std::optional<std::string> ReadLastGood(const std::string& path) const;
+    // Waits for every flush of the writes so far, then says the failed ones (ReportFlushFailures).
+    void WaitForFlushes();
+    // Logs, once each, the flushes that failed since the last call; the frame calls it.
+    void ReportFlushFailures();
     // Appends one line to an event log; logs are not player data, so no atomic replace. Only a
     // regular file (or none yet) is written; past kMaxLogBytes it becomes <path>.1, replacing
     // an older one, and a new file is begun.
@@ -82,6 +97,7 @@ class Storage {
     // A save that did not reach the disk: one log line, and the player is told.
     void ReportSaveFailure(const std::string& line);
 
+    // Flushes under way go on with the calls they were given.
     void SetFileCalls(FileCalls calls) { calls_ = std::move(calls); }
     Log& log() { return log_; }
     // Counts the files replaced or moved aside, so a platform that keeps the folder somewhere
@@ -91,6 +107,9 @@ class Storage {
   private:
     // Whether the file at path is a regular file holding exactly text.
     bool Holds(const std::string& path, const std::string& text) const;
+    // Links the file in place as its last good copy, when its flush is done.
+    void KeepLastGood(const std::string& path);
+    void PostFlush(int fd, const std::string& path, std::uint64_t write);
 
     Log& log_;
     Trace& trace_;
@@ -99,6 +118,13 @@ class Storage {
     std::set<std::string> kept_;
     FileCalls calls_ = SystemFileCalls();
     std::uint64_t changes_ = 0;
+    std::uint64_t writes_ = 0;
+    std::map<std::string, std::uint64_t> written_;  // the last write of each file
+    std::mutex flushedMutex_;
+    std::map<std::string, std::uint64_t> flushed_;  // the last write of each file on the disk
+    std::vector<std::string> flushFailures_;
+    // Last, so it is the first to go: what is queued still finds everything above.
+    SaveFlusher flusher_;
 };
 
 }  // namespace cf
