@@ -427,6 +427,47 @@ TEST_F(PlatformScene, DestroyingAComponentLeavesItsObject) {
     EXPECT_EQ(Take(), (Calls{"a#2.Update"}));
 }
 
+// GetComponent keeps its answers per type; every way a component comes or goes must show in
+// the next answer, for the type asked and for a base it derives from.
+TEST_F(PlatformScene, GetComponentFollowsComponentsComingAndGoing) {
+    GameObject* o = e.scene.CreateObject("o");
+    Probe* first = nullptr;
+    OtherProbe* other = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<Component*()> probe;  // what GetComponent<Probe> must answer
+        std::function<Component*()> otherProbe;
+    };
+    auto none = []() -> Component* { return nullptr; };
+    const std::vector<Step> steps = {
+        {"nothing attached", [] {}, none, none},
+        {"a derived type attached: found as its base too",
+         [&] { other = o->AddComponent<OtherProbe>(); }, [&] { return other; },
+         [&] { return other; }},
+        {"a second one attached: the first still answers",
+         [&] { first = o->AddComponent<Probe>(); }, [&] { return other; }, [&] { return other; }},
+        {"the first destroyed, within its frame",
+         [&] {
+             e.scene.Destroy(other);
+             Frame();
+         },
+         [&] { return first; }, none},
+        {"the object destroyed: nothing answers while it goes",
+         [&] { e.scene.DestroyImmediate(o); }, none, none},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // Asked before and after, so an answer kept from before the change would show.
+        (void)o->GetComponent<Probe>();
+        (void)o->GetComponent<OtherProbe>();
+        step.act();
+        EXPECT_EQ(o->GetComponent<Probe>(), step.probe());
+        EXPECT_EQ(o->GetComponent<OtherProbe>(), step.otherProbe());
+        EXPECT_EQ(o->GetComponent<Marker>(), nullptr);
+    }
+}
+
 TEST_F(PlatformScene, InactiveObjectsGetOnDestroyWithoutOnDisable) {
     Probe* p = Make("a");
     p->gameObject().SetActive(false);

@@ -29,6 +29,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     if (!raw->type_)
         raw->type_ = ComponentRegistry::Global().Find(std::type_index(typeid(*raw)));
     components_.push_back(std::move(component));
+    ForgetLookups();
     if (Behaviour* b = raw->AsBehaviour())
         behaviours_.push_back(b);
     scene_.OnComponentAttached(*this, *raw);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -33,12 +34,23 @@ class GameObject : public Object {
     bool CompareTag(const std::string& t) const { return tag == t; }
     bool destroyRequested() const { return destroyRequested_; }
 
+    // The answer is kept per type until a component comes or goes: the renderer and the
+    // contacts ask every object for the same few types every frame, and the cast through the
+    // type hierarchy was the larger part of that.
     template <class T>
     T* GetComponent() const {
+        const void* key = &LookupKey<T>::id;
+        for (const auto& [k, found] : lookups_)
+            if (k == key)
+                return static_cast<T*>(found);
+        T* found = nullptr;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested())
-                return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) {
+                found = t;
+                break;
+            }
+        lookups_.emplace_back(key, found);
+        return found;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -87,6 +99,12 @@ class GameObject : public Object {
     friend class Scene;
     friend class PhysicsWorld;
     template <class T>
+    struct LookupKey {
+        static inline const char id = 0;
+    };
+    // A component was attached or is being destroyed.
+    void ForgetLookups() { lookups_.clear(); }
+    template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !activeInHierarchy_)
             return;
@@ -100,6 +118,7 @@ class GameObject : public Object {
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
+    mutable std::vector<std::pair<const void*, void*>> lookups_;  // type key, GetComponent's answer
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool live_ = false;  // false while a spawn is still assembling the object

@@ -298,6 +298,7 @@ void Scene::DestroyNow(GameObject& root) {
             b->destroyRequested_ = true;
             engine_.routines.Forget(*b);
         }
+        o->ForgetLookups();
         o->activeInHierarchy_ = false;
     }
     root.transform().SetParent(nullptr, true);
@@ -321,6 +322,7 @@ void Scene::FlushDestroyed() {
                 engine_.routines.Forget(*b);
             }
             c->destroyRequested_ = true;
+            c->gameObject().ForgetLookups();
             needsCompact_ = true;
         }
         std::vector<Ref<GameObject>> objects;
@@ -348,6 +350,7 @@ void Scene::Compact() {
             continue;
         // The behaviour list first, while the components it points at are still there.
         std::erase_if(o->behaviours_, [](const Behaviour* b) { return b->destroyRequested(); });
+        // No lookup points at these: each was forgotten as its component was marked.
         auto& cs = o->components_;
         cs.erase(std::remove_if(
                      cs.begin(), cs.end(),
