@@ -193,6 +193,15 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         }
         done += static_cast<size_t>(n);
     }
+#if CF_SAVE_FLUSH_INLINE
+    // No thread to hand the flush to, and no second descriptor either (a file system may share
+    // one underneath both): the file is flushed here while still open.
+    const int flushFd = -1;
+    const bool flushedNow = calls_.flush(fd) == 0;
+    const int flushErr = errno;
+    if (calls_.close(fd) != 0)
+        return fail("cannot close", errno);
+#else
     // The flusher's own descriptor of the new file: the name may be another file's by the time
     // it flushes.
     const int flushFd = ::dup(fd);
@@ -206,6 +215,7 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         ::close(flushFd);
         return fail("cannot close", err);
     }
+#endif
     KeepLastGood(path);
     if (calls_.rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
@@ -213,7 +223,16 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         return fail("cannot replace", err);
     }
     written_[path] = ++writes_;
+#if CF_SAVE_FLUSH_INLINE
+    const fs::path parent = fs::path(path).parent_path();
+    calls_.syncFolder(parent.empty() ? "." : parent.c_str());
+    if (!flushedNow)
+        ReportSaveFailure("Could not flush " + path + " to the disk (" +
+                          std::strerror(flushErr) + "); a power cut may bring back an older copy");
+    (void)flushFd;
+#else
     PostFlush(flushFd, path, writes_);
+#endif
     ++changes_;
     trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
     return true;
