@@ -211,6 +211,40 @@ INSTANTIATE_TEST_SUITE_P(
               "maxWaitStayBot 6 is not a multiple of maxCountTake 0"}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
+// Grids put under the board's object, which the end of the victory hand-over hides, would take
+// the survivors with them: here the board moves back onto the arena's root, the grids' parent.
+// Warned at each grid, and the folder still loads.
+TEST(ValidateTest, GridsUnderTheBoardAreWarnedOf) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string file = "templates/merge/merge_arena.json";
+    Json arena = Json::parse(test::ReadFile(dir / file));
+    ASSERT_EQ(FindComponent(arena, "MergeSetting"), "/children/0/components/0");
+    Json board = arena["children"][0];
+    ASSERT_EQ(board["components"][0]["navMeshSurface"], board["name"]);
+    board["components"][0]["navMeshSurface"] = ".";
+    arena["components"] = board["components"];
+    arena["children"].erase(0);
+    for (const auto& child : board["children"])
+        arena["children"].push_back(child);
+    // The board's references now start at the root.
+    std::string text = arena.dump(2);
+    const std::string prefix = "\"" + board["name"].get<std::string>() + "/";
+    for (size_t at; (at = text.find(prefix)) != std::string::npos;)
+        text.replace(at, prefix.size(), "\"");
+    test::WriteFile(dir / file, text);
+
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
+    for (const char* grid : {"/children/0/components/0", "/children/1/components/0"})
+        EXPECT_NE(out.str().find(file + ": " + grid +
+                                 ": warning: the battle lifts its bots to the grid's parent"),
+                  std::string::npos)
+            << out.str();
+    EXPECT_NE(out.str().find(", 2 warnings\n"), std::string::npos) << out.str();
+}
+
 // What the game cannot start from at all: validate must not call it ok.
 TEST(ValidateTest, AFolderWithoutASceneOrWithNothingIsRefused) {
     struct Case {
