@@ -156,6 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"StateEventOfAnUnknownState", "templates/animation/caesar.json", "AnimatorController",
               "stateMachine", [](Json& v) { v["events"][0]["state"] = "Victroy"; },
               "/events/0/state", "unknown state \"Victroy\""},
+        Fault{"MisspeltMesh", "templates/runner/trap_saw.json", "MeshRenderer", "mesh",
+              [](Json& v) { v = "saw_bladee"; }, "", "no mesh \"saw_bladee\" in render/art.json"},
+        Fault{"MisspeltBodyMesh", "templates/bots/bot_body.json", "SkinnedMeshRenderer", "mesh",
+              [](Json& v) { v = "figter_body"; }, "", "no mesh \"figter_body\" in render/art.json"},
+        Fault{"MisspeltMaterial", "templates/bots/bot_body.json", "MeshRenderer", "materials",
+              [](Json& v) { v[1]["name"] = "BotHelmit"; }, "/1/name",
+              "no material \"BotHelmit\" in render/art.json"},
+        Fault{"MisspeltClip", "templates/animation/bot.json", "AnimatorController", "stateMachine",
+              [](Json& v) { v["states"][8] = "Dancin"; }, "/states/8",
+              "no animation clip \"Dancin\" in render/art.json"},
         Fault{"HudShortOfAButton", "scene.json", "GameUI", "Buttons", [](Json& v) { v.erase(3); },
               "", "needs 4 buttons"},
         Fault{"TrackEndCallsNothing", "templates/runner/runner_rig.json", "SplineFollower", "onEnd",
@@ -243,6 +253,24 @@ TEST(ValidateTest, GridsUnderTheBoardAreWarnedOf) {
                   std::string::npos)
             << out.str();
     EXPECT_NE(out.str().find(", 2 warnings\n"), std::string::npos) << out.str();
+}
+
+// The art catalogue is data too: a stand-in of no known shape is reported in it.
+TEST(ValidateTest, AnArtCatalogueEntryOfNoKnownShapeIsReported) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json art = Json::parse(test::ReadFile(dir / "render/art.json"));
+    art["meshes"]["coin"]["shape"] = "disc";
+    test::WriteFile(dir / "render/art.json", art.dump(2));
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    EXPECT_NE(out.str().find("render/art.json: /meshes/coin/shape: expected one of"),
+              std::string::npos)
+        << out.str();
+    // The entry is left out, so the coins that name it are reported too.
+    EXPECT_NE(out.str().find("no mesh \"coin\" in render/art.json"), std::string::npos)
+        << out.str();
 }
 
 // What the game cannot start from at all: validate must not call it ok.
