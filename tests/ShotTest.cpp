@@ -57,6 +57,10 @@ std::string AssetsWithProbe(const test::TempDir& dir) {
                  R"([{"type": "MeshRenderer", "mesh": "box", )"
                  R"("materials": [{"name": "Probe", "color": [0, 1, 0, 1]}]}]},)");
     test::WriteFile(assets + "/scene.json", scene);
+    // Its material is listed like any other, white so its own colour shows pure.
+    auto art = nlohmann::ordered_json::parse(test::ReadFile(assets + "/render/art.json"));
+    art["materials"]["Probe"] = {1, 1, 1};
+    test::WriteFile(assets + "/render/art.json", art.dump(2));
     return assets;
 }
 
