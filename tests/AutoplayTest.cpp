@@ -37,7 +37,7 @@ int ShippedLevelCount() {
 }
 
 // A fresh profile that starts at the given level template.
-void WriteProfile(const test::TempDir& dir, int levelIndex, int money = 0) {
+void WriteProfile(const test::TempDir& dir, int levelIndex, int money = 0, bool sound = true) {
     std::filesystem::create_directories(dir / "data");
     std::ofstream(dir / "data/USER_DATA.json") << Json{
         {"dataVersion", 0},
@@ -48,7 +48,7 @@ void WriteProfile(const test::TempDir& dir, int levelIndex, int money = 0) {
         {"bestScore", 0},
         {"attempt", 1},
         {"money", money},
-        {"sound", true},
+        {"sound", sound},
         {"vibration", true},
         {"countShown", 1},
         {"levelNumPrefab", levelIndex},
@@ -102,6 +102,96 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWonTest,
                              return "level" + std::to_string(std::get<0>(info.param)) + "_seed" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// The shipped data with every enemy at this health: 1 wins any battle at once, a huge value
+// loses it.
+std::string AssetsWithEnemyHealth(const test::TempDir& dir, int health) {
+    const std::string assets = dir / "assets";
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, assets, std::filesystem::copy_options::recursive);
+    for (const auto& entry : std::filesystem::directory_iterator(assets + "/templates/bots")) {
+        Json bot = Json::parse(test::ReadFile(entry.path().string()));
+        bool enemy = false;
+        for (auto& c : bot["components"])
+            if (c["type"] == "EnemyBot") {
+                c["countHealth"] = health;
+                enemy = true;
+            }
+        if (enemy)
+            test::WriteFile(entry.path().string(), bot.dump(2));
+    }
+    return assets;
+}
+
+struct SoundCase {
+    const char* name;
+    int enemyHealth;
+    bool sound;
+    const char* outcome;
+    std::vector<std::string> clips;  // the clips heard, in order
+};
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LevelSoundTest : public ::testing::TestWithParam<SoundCase> {
+  protected:
+    test::TempDir dir;
+};
+
+// The sounds are bound in the data; a level the agent plays hears each at its moment: a tap
+// with every button pressed, fireworks as the avatar cheers the won battle, and the outcome's
+// own sound with its report. With sound switched off it hears nothing.
+TEST_P(LevelSoundTest, EachMomentSoundsOnlyWithSoundOn) {
+    const SoundCase& c = GetParam();
+    WriteProfile(dir, 0, 0, c.sound);
+    GameOptions o = Options(dir, 5);
+    o.assetsDir = AssetsWithEnemyHealth(dir, c.enemyHealth);
+    o.tracePath = dir / "trace.jsonl";
+    AutoplayOptions ap;
+    ap.seed = 5;
+    ap.levels = 1;
+    const AutoplayResult result = RunAutoplay(o, ap, nullptr);
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_EQ(result.runs.size(), 1u);
+    ASSERT_EQ(result.runs[0].outcome, c.outcome) << Log(result);
+
+    std::vector<std::string> clips;
+    std::multiset<long> soundFrames, momentFrames;
+    std::istringstream lines(test::ReadFile(dir / "trace.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+        const Json j = Json::parse(line);
+        const long frame = j["frame"].get<long>();
+        const std::string type = j["type"];
+        if (type == "sound") {
+            clips.push_back(j["clip"]);
+            soundFrames.insert(frame);
+        } else if (type == "button" ||
+                   (type == "animation" && j["object"] == "Caesar" && j["trigger"] == "Victory") ||
+                   (type == "level_report" &&
+                    j["text"].get<std::string>().rfind("pim_lvl_started", 0) != 0)) {
+            momentFrames.insert(frame);
+        }
+    }
+    // The two firework clips are picked at random; either is the same moment.
+    for (auto& clip : clips)
+        if (clip.rfind("fireworks_", 0) == 0)
+            clip = "fireworks";
+    ASSERT_FALSE(momentFrames.empty()) << "the trace holds the level";
+    EXPECT_EQ(clips, c.clips);
+    if (c.sound) {
+        EXPECT_EQ(soundFrames, momentFrames) << "a sound away from its moment";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedScene, LevelSoundTest,
+    ::testing::Values(
+        SoundCase{"Won", 1, true, "won", {"tap.wav", "tap.wav", "fireworks", "level_passed.wav"}},
+        SoundCase{"Lost", 1000000, true, "lost", {"tap.wav", "tap.wav", "game_over.wav"}},
+        SoundCase{"WonSilent", 1, false, "won", {}},
+        SoundCase{"LostSilent", 1000000, false, "lost", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class AutoplayGameTest : public test::GameHarness {};
 

@@ -183,7 +183,8 @@ TEST_F(FlowServicesTest, SoundAndVibrationSwitchesGateTheirFeedbackOnly) {
         Run(*g,
             "frames 2\nbutton 0\nframes 1\ncall AudioManager Tap\ncall AudioManager "
             "Fireworks\nframes 1");
-        EXPECT_EQ(Traced(*g, "sound").size(), s.sound ? 2u : 0u);
+        // The start button's own tap, bound in the scene, and the two calls.
+        EXPECT_EQ(Traced(*g, "sound").size(), s.sound ? 3u : 0u);
         // The start button's medium haptic at least; bots joining add light ones.
         const auto haptics = Traced(*g, "haptic");
         if (s.vibration) {

@@ -277,6 +277,27 @@ TEST_F(MergeBoardTest, VictoryLinesUpTheOthersAndStandsTheBestBot) {
               1e-3f);
 }
 
+// The end of the avatar's hand-over hides the board's object; the survivors, lifted out of
+// their cells by the battle, stay standing on the victory line, seen and in the grid's list.
+TEST_F(MergeBoardTest, TheSurvivorsStayOnTheLineWhenTheHandOverHidesTheBoard) {
+    const auto bots = HandOver({"fighter_2", "fighter_4", "shooter_4"});
+    Run(*game, "button 3\nframes 1");
+    for (const auto& enemy : std::vector<Ref<Bot>>(Board().EnemyGridSetting->CountBotsOnGrid))
+        enemy->TakeDamage(1000000);
+    Run(*game, "frames 2");
+    const auto line = Board().GetLinePositions(2);
+    GameManager* gm = GameManager::Instance();
+    for (int i = 0; i < 60 && Board().gameObject().activeSelf(); ++i)
+        Run(*game, "frames 60");
+    ASSERT_FALSE(Board().gameObject().activeSelf()) << "the hand-over ended";
+    ASSERT_TRUE(gm->isIdlePart);
+    ASSERT_EQ(Players().CountBotsOnGrid.size(), 2u);
+    for (const auto& [bot, at] : {std::pair{bots[0], line[0]}, std::pair{bots[2], line[1]}}) {
+        EXPECT_TRUE(bot->gameObject().activeInHierarchy()) << bot->gameObject().name;
+        EXPECT_LT(glm::length(bot->transform().position() - at), 1e-3f) << bot->gameObject().name;
+    }
+}
+
 TEST_F(MergeBoardTest, TheBattleIsFoughtToAnOutcome) {
     struct Case {
         std::vector<std::string> crowd;

@@ -366,6 +366,8 @@ class EventLogTest : public PlatformStorage {};
 // would block the game until someone reads it.
 TEST_F(EventLogTest, OnlyARegularFileIsAppendedTo) {
     ASSERT_EQ(::mkfifo(Path("fifo.jsonl").c_str(), 0644), 0);
+    if (!fs::is_fifo(Path("fifo.jsonl")))
+        GTEST_SKIP() << "this file system makes no FIFOs (the WebAssembly build's under node)";
     fs::create_directory(Path("folder.jsonl"));
     EXPECT_FALSE(e.storage.AppendLine(Path("fifo.jsonl"), "{}"));
     EXPECT_FALSE(e.storage.AppendLine(Path("folder.jsonl"), "{}"));

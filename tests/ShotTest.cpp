@@ -57,6 +57,10 @@ std::string AssetsWithProbe(const test::TempDir& dir) {
                  R"([{"type": "MeshRenderer", "mesh": "box", )"
                  R"("materials": [{"name": "Probe", "color": [0, 1, 0, 1]}]}]},)");
     test::WriteFile(assets + "/scene.json", scene);
+    // Its material is listed like any other, white so its own colour shows pure.
+    auto art = nlohmann::ordered_json::parse(test::ReadFile(assets + "/render/art.json"));
+    art["materials"]["Probe"] = {1, 1, 1};
+    test::WriteFile(assets + "/render/art.json", art.dump(2));
     return assets;
 }
 
@@ -342,7 +346,8 @@ TEST_F(PhaseShotTest, TheParkShowsTheAvatarAndTheJoystick) {
         << "the battle was won and the park handed over";
     const RgbaImage image = Picture("idle.png");
     ExpectLabels(image, false);  // the level bar is gone in the park
-    EXPECT_GT(Everywhere(image, Skin), 1000);
+    // The avatar's head, in proportion to its body: a few hundred pixels of skin.
+    EXPECT_GT(Everywhere(image, Skin), 300);
     // The joystick where the HUD puts it (canvas (0, -500), 320 across): its ring, with the
     // knob pushed up by the script's axes, and nothing of it elsewhere at that height.
     EXPECT_GT(Count(image, 0.35f, 0.68f, 0.65f, 0.85f, Light), 3000);

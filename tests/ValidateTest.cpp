@@ -137,6 +137,35 @@ INSTANTIATE_TEST_SUITE_P(
               "a breakable wall (isWallCrash) needs a wallCrashPrefab"},
         Fault{"CellWithOneColour", "templates/merge/grid_cell.json", "GridPoint", "colorSprite",
               [](Json& v) { v.erase(1); }, "", "a cell needs two colours at least"},
+        Fault{"ButtonCallingNoSuchMethod", "scene.json", "Button", "onClick",
+              [](Json& v) { v[0]["method"] = "StartLevle"; }, "/0/method",
+              "GameInput has no method \"StartLevle\" to call without an argument"},
+        Fault{
+            "OutcomeCallingAMethodThatNeedsAnArgument", "scene.json", "GameCore", "onLevelFailed",
+            [](Json& v) {
+                v[0] = {{"target", "GameCore"}, {"component", "GameCore"}, {"method", "GameOver"}};
+            },
+            "/0/method", "GameCore has no method \"GameOver\" to call without an argument"},
+        Fault{"StateEventCallingNoSuchMethod", "templates/animation/caesar.json",
+              "AnimatorController", "stateMachine",
+              [](Json& v) { v["events"][0]["method"] = "Firework"; }, "/events/0/method",
+              "AudioManager has no method \"Firework\" to call without an argument"},
+        Fault{"StateEventOfAnUnknownType", "templates/animation/caesar.json", "AnimatorController",
+              "stateMachine", [](Json& v) { v["events"][0]["component"] = "AudioManger"; },
+              "/events/0/component", "unknown component type \"AudioManger\""},
+        Fault{"StateEventOfAnUnknownState", "templates/animation/caesar.json", "AnimatorController",
+              "stateMachine", [](Json& v) { v["events"][0]["state"] = "Victroy"; },
+              "/events/0/state", "unknown state \"Victroy\""},
+        Fault{"MisspeltMesh", "templates/runner/trap_saw.json", "MeshRenderer", "mesh",
+              [](Json& v) { v = "saw_bladee"; }, "", "no mesh \"saw_bladee\" in render/art.json"},
+        Fault{"MisspeltBodyMesh", "templates/bots/bot_body.json", "SkinnedMeshRenderer", "mesh",
+              [](Json& v) { v = "figter_body"; }, "", "no mesh \"figter_body\" in render/art.json"},
+        Fault{"MisspeltMaterial", "templates/bots/bot_body.json", "MeshRenderer", "materials",
+              [](Json& v) { v[1]["name"] = "BotHelmit"; }, "/1/name",
+              "no material \"BotHelmit\" in render/art.json"},
+        Fault{"MisspeltClip", "templates/animation/bot.json", "AnimatorController", "stateMachine",
+              [](Json& v) { v["states"][8] = "Dancin"; }, "/states/8",
+              "no animation clip \"Dancin\" in render/art.json"},
         Fault{"HudShortOfAButton", "scene.json", "GameUI", "Buttons", [](Json& v) { v.erase(3); },
               "", "needs 4 buttons"},
         Fault{"TrackEndCallsNothing", "templates/runner/runner_rig.json", "SplineFollower", "onEnd",
@@ -191,6 +220,58 @@ INSTANTIATE_TEST_SUITE_P(
               "maxCountTake", [](Json& v) { v = 0; }, "",
               "maxWaitStayBot 6 is not a multiple of maxCountTake 0"}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
+
+// Grids put under the board's object, which the end of the victory hand-over hides, would take
+// the survivors with them: here the board moves back onto the arena's root, the grids' parent.
+// Warned at each grid, and the folder still loads.
+TEST(ValidateTest, GridsUnderTheBoardAreWarnedOf) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string file = "templates/merge/merge_arena.json";
+    Json arena = Json::parse(test::ReadFile(dir / file));
+    ASSERT_EQ(FindComponent(arena, "MergeSetting"), "/children/0/components/0");
+    Json board = arena["children"][0];
+    ASSERT_EQ(board["components"][0]["navMeshSurface"], board["name"]);
+    board["components"][0]["navMeshSurface"] = ".";
+    arena["components"] = board["components"];
+    arena["children"].erase(0);
+    for (const auto& child : board["children"])
+        arena["children"].push_back(child);
+    // The board's references now start at the root.
+    std::string text = arena.dump(2);
+    const std::string prefix = "\"" + board["name"].get<std::string>() + "/";
+    for (size_t at; (at = text.find(prefix)) != std::string::npos;)
+        text.replace(at, prefix.size(), "\"");
+    test::WriteFile(dir / file, text);
+
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
+    for (const char* grid : {"/children/0/components/0", "/children/1/components/0"})
+        EXPECT_NE(out.str().find(file + ": " + grid +
+                                 ": warning: the battle lifts its bots to the grid's parent"),
+                  std::string::npos)
+            << out.str();
+    EXPECT_NE(out.str().find(", 2 warnings\n"), std::string::npos) << out.str();
+}
+
+// The art catalogue is data too: a stand-in of no known shape is reported in it.
+TEST(ValidateTest, AnArtCatalogueEntryOfNoKnownShapeIsReported) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json art = Json::parse(test::ReadFile(dir / "render/art.json"));
+    art["meshes"]["coin"]["shape"] = "disc";
+    test::WriteFile(dir / "render/art.json", art.dump(2));
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    EXPECT_NE(out.str().find("render/art.json: /meshes/coin/shape: expected one of"),
+              std::string::npos)
+        << out.str();
+    // The entry is left out, so the coins that name it are reported too.
+    EXPECT_NE(out.str().find("no mesh \"coin\" in render/art.json"), std::string::npos)
+        << out.str();
+}
 
 // What the game cannot start from at all: validate must not call it ok.
 TEST(ValidateTest, AFolderWithoutASceneOrWithNothingIsRefused) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 
+#include "content/ArtReferences.h"
 #include "content/ComponentCatalog.h"
 #include "content/ContentRules.h"
 #include "content/ErrorSink.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 const char* const kSceneFile = "scene.json";
+const char* const kArtFile = "render/art.json";
 
 // The .json files of a folder of the assets, as paths relative to the assets folder.
 std::vector<std::string> ListJson(const fs::path& root, const std::string& folder, bool recursive,
@@ -118,6 +120,24 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
         }
     }
 
+    // Without a catalogue (a folder of bare shapes, as tests write them) names go unchecked.
+    ArtCatalog art;
+    if (fs::exists(fs::symlink_status(root / kArtFile, ec))) {
+        if (auto j = reader.Read(root / kArtFile, kArtFile)) {
+            std::vector<ArtCatalog::Problem> problems;
+            art = ArtCatalog::FromJson(*j, problems);
+            for (const auto& [pointer, message] : problems)
+                sink.Add({kArtFile, pointer}, message);
+        }
+        if (art.loaded()) {
+            ArtReferences names(art, sink);
+            for (const auto& [path, node] : files)
+                names.Check(node);
+            for (const auto& n : sceneRoots)
+                names.Check(n);
+        }
+    }
+
     TemplateExpander expander(files, unloadable, sink);
     std::map<std::string, const ExpandedObject*> expanded;
     for (const auto& [path, node] : files) {
@@ -164,6 +184,7 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
         t->roots.push_back(r->ToDesc());
         out.Add(std::move(t));
     }
+    out.SetArt(std::move(art));
     if (hasScene) {
         auto t = std::make_unique<Template>();
         t->path = kSceneFile;

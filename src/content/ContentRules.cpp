@@ -523,6 +523,27 @@ void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& roo
         errors_.Add(at,
                     "the crowd starts empty (no PlayerBot with isStartBot, nothing in "
                     "mainListBotsCount): the level would be lost at the start");
+    CheckGridsBesideBoard(root, false);
+}
+
+// The battle lifts each bot to its grid's parent, and the end of the victory hand-over hides
+// the board's object: a grid whose parent is that object or lies under it loses its survivors.
+void ContentRules::CheckGridsBesideBoard(const ExpandedObject& o, bool underBoard) {
+    const bool board = underBoard || std::any_of(o.components.begin(), o.components.end(),
+                                                 [](const ComponentData& c) {
+                                                     return c.type && Is(c, "MergeSetting");
+                                                 });
+    for (const ExpandedObject& child : o.children) {
+        if (board)
+            for (const ComponentData& c : child.components)
+                if (c.type && Is(c, "GridSetting"))
+                    errors_.Warn(c.loc,
+                                 "the battle lifts its bots to the grid's parent, which the "
+                                 "victory hand-over hides with the merge board: the survivors "
+                                 "would vanish from the victory line; put the grids beside the "
+                                 "board's object, not under it");
+        CheckGridsBesideBoard(child, board);
+    }
 }
 
 }  // namespace cf

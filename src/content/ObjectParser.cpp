@@ -53,6 +53,14 @@ class FieldCheckContext : public ValidateContext {
         field_.refs.push_back(
             {PendingRef::Kind::Template, PointerFromSubpath(subpath), path, componentType});
     }
+    void Method(const std::string& subpath, const std::string& componentType,
+                const std::string& method) override {
+        // An unknown type is reported where the call names it.
+        const ComponentType* type = ComponentRegistry::Global().Find(componentType);
+        if (type && !type->HasMethod(method))
+            Error(subpath, fmt::format("{} has no method \"{}\" to call without an argument",
+                                       componentType, method));
+    }
 
   private:
     ErrorSink& errors_;

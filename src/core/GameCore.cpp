@@ -121,6 +121,7 @@ void GameCore::GameOver(bool playerLoser) {
     GameData* data = GameData::Instance();
     if (playerLoser) {
         HapticManager::HapticGameOver();
+        Button::Run(onLevelFailed, "GameCore onLevelFailed");
         GAFailed();
         if (data) {
             data->userData.attempt = SaturatingAdd(data->userData.attempt, 1);
@@ -131,6 +132,7 @@ void GameCore::GameOver(bool playerLoser) {
         return;
     }
     HapticManager::HapticLevelPassed();
+    Button::Run(onLevelPassed, "GameCore onLevelPassed");
     GAPassed();
     if (data) {
         data->userData.attempt = SaturatingAdd(data->userData.attempt, 1);
@@ -184,7 +186,12 @@ void GameCore::GAPassed() {
 }
 
 void GameCore::Describe(Fields<GameCore>& f) {
-    f.State("isGameOver", &GameCore::isGameOver, "The current level has ended.");
+    f.Field("onLevelFailed", &GameCore::onLevelFailed,
+            "Calls when a level is lost: {\"target\": object, \"component\": type, "
+            "\"method\": name}.")
+        .Field("onLevelPassed", &GameCore::onLevelPassed,
+               "Calls when a level is passed, before the next one is spawned.")
+        .State("isGameOver", &GameCore::isGameOver, "The current level has ended.");
 }
 
 }  // namespace cf

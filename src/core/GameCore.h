@@ -1,5 +1,8 @@
 #pragma once
+#include <vector>
+
 #include "platform/Behaviour.h"
+#include "platform/Button.h"
 
 namespace cf {
 
@@ -12,6 +15,9 @@ class GameCore : public Behaviour {
     static GameCore* Instance();
 
     bool isGameOver = false;
+    // The outcome's bindings (its sound): scene data, so the code never calls them itself.
+    std::vector<Button::Action> onLevelFailed;
+    std::vector<Button::Action> onLevelPassed;
 
     GameCore();
 

@@ -38,6 +38,22 @@ void Animator::Load() {
 void Animator::Enter(const std::string& stateName) {
     state_ = stateName;
     stateStartTime_ = Engine::HasCurrent() ? Time::time() : 0.0f;
+    if (!Engine::HasCurrent())
+        return;
+    for (const AnimatorStateMachine::Event& e : machine_.events) {
+        if (e.state != stateName)
+            continue;
+        Behaviour* target = nullptr;
+        for (Behaviour* b : Engine::Current().scene.FindAll<Behaviour>())
+            if (b->TypeName() == e.component) {
+                target = b;
+                break;
+            }
+        if (!target || !target->CallMethod(e.method))
+            Engine::Current().log.Write(fmt::format("Animator {}: no {} to call {} on entering {}",
+                                                    gameObject().name, e.component, e.method,
+                                                    stateName));
+    }
 }
 
 void Animator::SetTrigger(const std::string& name) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/ComponentRegistry.h"
+
 namespace cf {
 
 namespace {
@@ -14,6 +16,30 @@ bool IsName(const Json& j) {
 std::string StringOr(const Json& j, const char* key) {
     auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void CheckEvent(const Json& e, bool statesOk, const std::set<std::string>& known,
+                const std::string& at, ValidateContext& c) {
+    if (!e.is_object()) {
+        c.Error(at, "expected {\"state\": ..., \"component\": ..., \"method\": ...}");
+        return;
+    }
+    for (const auto& [k, v] : e.items())
+        if (k != "state" && k != "component" && k != "method")
+            c.Error(at + "/" + k, "unknown key");
+    for (const char* key : {"state", "component", "method"})
+        if (!e.contains(key) || !IsName(e[key]))
+            c.Error(at + "/" + key, "expected a non-empty string");
+    if (statesOk && e.contains("state") && IsName(e["state"]) &&
+        !known.count(e["state"].get<std::string>()))
+        c.Error(at + "/state", fmt::format("unknown state \"{}\"", e["state"].get<std::string>()));
+    if (!e.contains("component") || !IsName(e["component"]))
+        return;
+    const std::string type = e["component"].get<std::string>();
+    if (!ComponentRegistry::Global().Find(type))
+        c.Error(at + "/component", fmt::format("unknown component type \"{}\"", type));
+    else if (e.contains("method") && IsName(e["method"]))
+        c.Method(at + "/method", type, e["method"].get<std::string>());
 }
 
 }  // namespace
@@ -51,6 +77,15 @@ AnimatorStateMachine AnimatorStateMachine::FromJson(const Json& j) {
                 m.transitions.push_back(std::move(t));
         }
     }
+    if (auto es = j.find("events"); es != j.end() && es->is_array()) {
+        for (const auto& e : *es) {
+            if (!e.is_object())
+                continue;
+            Event ev{StringOr(e, "state"), StringOr(e, "component"), StringOr(e, "method")};
+            if (m.HasState(ev.state) && !ev.component.empty() && !ev.method.empty())
+                m.events.push_back(std::move(ev));
+        }
+    }
     return m;
 }
 
@@ -66,7 +101,14 @@ Json AnimatorStateMachine::ToJson() const {
         }
         ts.push_back(std::move(e));
     }
-    return Json{{"states", states}, {"transitions", std::move(ts)}};
+    Json j{{"states", states}, {"transitions", std::move(ts)}};
+    if (!events.empty()) {
+        Json es = Json::array();
+        for (const Event& e : events)
+            es.push_back({{"state", e.state}, {"component", e.component}, {"method", e.method}});
+        j["events"] = std::move(es);
+    }
+    return j;
 }
 
 void Codec<AnimatorStateMachine>::Check(const Json& j, ValidateContext& c) {
@@ -75,7 +117,7 @@ void Codec<AnimatorStateMachine>::Check(const Json& j, ValidateContext& c) {
         return;
     }
     for (const auto& [k, v] : j.items())
-        if (k != "states" && k != "transitions")
+        if (k != "states" && k != "transitions" && k != "events")
             c.Error("/" + k, "unknown key");
 
     std::set<std::string> known;
@@ -95,6 +137,16 @@ void Codec<AnimatorStateMachine>::Check(const Json& j, ValidateContext& c) {
         }
     }
 
+    // A state is only reported unknown when the state list itself was readable.
+    const bool statesOk = states != j.end() && states->is_array();
+    if (auto events = j.find("events"); events != j.end()) {
+        if (!events->is_array())
+            c.Error("/events", "expected an array");
+        else
+            for (size_t i = 0; i < events->size(); ++i)
+                CheckEvent((*events)[i], statesOk, known, fmt::format("/events/{}", i), c);
+    }
+
     auto transitions = j.find("transitions");
     if (transitions == j.end())
         return;
@@ -102,8 +154,6 @@ void Codec<AnimatorStateMachine>::Check(const Json& j, ValidateContext& c) {
         c.Error("/transitions", "expected an array");
         return;
     }
-    // A state is only reported unknown when the state list itself was readable.
-    const bool statesOk = states != j.end() && states->is_array();
     auto checkState = [&](const Json& t, const char* key, bool anyAllowed, const std::string& at) {
         auto v = t.find(key);
         if (v == t.end() || !IsName(*v)) {

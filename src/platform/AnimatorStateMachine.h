@@ -12,10 +12,14 @@ namespace cf {
 //   {"states": ["Idle", "Run", "Attack"],
 //    "transitions": [{"from": "Idle", "to": "Run", "bool": "isRunning"},
 //                    {"from": "Run", "to": "Idle", "bool": "isRunning", "value": false},
-//                    {"from": "Any", "to": "Attack", "trigger": "Attack"}]}
+//                    {"from": "Any", "to": "Attack", "trigger": "Attack"}],
+//    "events": [{"state": "Attack", "component": "AudioManager", "method": "Tap"}]}
 //
 // The first state is the entry state. A transition needs a trigger, a bool condition (value
-// true unless given), or both; "Any" as its source matches every state.
+// true unless given), or both; "Any" as its source matches every state. An event calls a
+// method on the scene's first active behaviour of its type each time its state is entered:
+// the figure's sounds belong to its states, and what plays them lives in the scene, not in
+// the figure.
 struct AnimatorStateMachine {
     static constexpr const char* kAnyState = "Any";
 
@@ -26,8 +30,14 @@ struct AnimatorStateMachine {
         std::string boolName;  // "" for none
         bool boolValue = true;
     };
+    struct Event {
+        std::string state;
+        std::string component;
+        std::string method;
+    };
     std::vector<std::string> states;
     std::vector<Transition> transitions;
+    std::vector<Event> events;
 
     bool HasState(const std::string& name) const;
     // Whether some transition waits for this trigger.
@@ -39,7 +49,7 @@ struct AnimatorStateMachine {
 
 template <>
 struct Codec<AnimatorStateMachine> {
-    static std::string Name() { return "state machine {states, transitions}"; }
+    static std::string Name() { return "state machine {states, transitions, events}"; }
     static void Check(const Json& j, ValidateContext& c);
     static void Read(const Json& j, AnimatorStateMachine& m, SpawnContext&, const std::string&) {
         m = AnimatorStateMachine::FromJson(j);

@@ -74,6 +74,13 @@ bool Behaviour::CallMethod(const std::string& methodName, const std::string& arg
     return it != argMethods_.end() && it->second(argument);
 }
 
+std::vector<std::string> Behaviour::MethodNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, fn] : methods_)
+        names.push_back(name);
+    return names;
+}
+
 void Behaviour::RegisterMethod(const std::string& name, std::function<void()> fn) {
     methods_[name] = std::move(fn);
 }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Routine.h"
@@ -44,6 +45,7 @@ class Behaviour : public Component {
     // does not suit it (a method without argument takes none; one with takes exactly one).
     bool CallMethod(const std::string& methodName);
     bool CallMethod(const std::string& methodName, const std::string& argument);
+    std::vector<std::string> MethodNames() const override;
 
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }

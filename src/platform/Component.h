@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -34,6 +35,8 @@ class Component : public Object {
     // The behaviour this is, if it is one: contacts and the lifecycle ask for every component of
     // every object each frame, and a cast through the type hierarchy costs too much there.
     virtual Behaviour* AsBehaviour() { return nullptr; }
+    // Names callable without an argument (CallMethod), so the validator can check bindings.
+    virtual std::vector<std::string> MethodNames() const { return {}; }
 
   protected:
     Component() = default;

@@ -82,6 +82,7 @@ class ComponentRegistry {
             T sample;
             for (auto& field : t->fields)
                 field.defaultValue = field.write(sample);
+            t->methods = sample.MethodNames();
         }
         auto& slot = byName_[name];
         slot = std::move(t);

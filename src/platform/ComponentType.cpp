@@ -17,4 +17,8 @@ bool ComponentType::IsA(const ComponentType& other) const {
     return std::find(bases.begin(), bases.end(), other.type) != bases.end();
 }
 
+bool ComponentType::HasMethod(const std::string& method) const {
+    return std::binary_search(methods.begin(), methods.end(), method);
+}
+
 }  // namespace cf

@@ -25,6 +25,10 @@ class ValidateContext {
     // A template file that must exist and whose root carries componentType ("" for any).
     virtual void TemplateRef(const std::string& subpath, const std::string& path,
                              const std::string& componentType) = 0;
+    // A call by name, as a binding makes it: a known componentType must have the method
+    // without an argument (whether the type exists is the caller's to check).
+    virtual void Method(const std::string& subpath, const std::string& componentType,
+                        const std::string& method) = 0;
 };
 
 // One declared field of a component type: the loader, the validator, the scene dump and the
@@ -50,12 +54,15 @@ class ComponentType {
     std::type_index type = typeid(void);
     std::vector<FieldInfo> fields;
     std::function<std::unique_ptr<Component>()> create;
+    // Methods a binding may call without an argument (a fresh instance's), sorted.
+    std::vector<std::string> methods;
     // Names of the registered base types, nearest first, so a reference typed with a base
     // accepts its derived types.
     std::vector<std::type_index> bases;
 
     const FieldInfo* Field(const std::string& fieldName) const;
     bool IsA(const ComponentType& other) const;
+    bool HasMethod(const std::string& method) const;
 };
 
 }  // namespace cf

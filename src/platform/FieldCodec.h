@@ -334,6 +334,9 @@ struct Codec<Button::Action> {
         else if (j.contains("component") && j["component"].is_string())
             c.ObjectRef("/target", j["target"].get<std::string>(),
                         j["component"].get<std::string>());
+        if (j.contains("component") && j["component"].is_string() && j.contains("method") &&
+            j["method"].is_string() && !j["method"].get<std::string>().empty())
+            c.Method("/method", j["component"].get<std::string>(), j["method"].get<std::string>());
     }
     static void Read(const Json& j, Button::Action& m, SpawnContext& ctx,
                      const std::string& scope) {

@@ -21,6 +21,9 @@ class SubFieldContext : public ValidateContext {
     void TemplateRef(const std::string& sub, const std::string& p, const std::string& t) override {
         inner_.TemplateRef(prefix_ + sub, p, t);
     }
+    void Method(const std::string& sub, const std::string& t, const std::string& m) override {
+        inner_.Method(prefix_ + sub, t, m);
+    }
 
   private:
     ValidateContext& inner_;

@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
+#include "platform/ArtCatalog.h"
 #include "platform/Types.h"
 
 namespace cf {
@@ -50,9 +52,13 @@ class TemplateLibrary {
     Template& Add(std::unique_ptr<Template> t);
     const Template* Find(const std::string& path) const;
     const std::map<std::string, std::unique_ptr<Template>>& all() const { return templates_; }
+    // The art names the loaded data was checked against, and the renderer's stand-ins.
+    const ArtCatalog& art() const { return art_; }
+    void SetArt(ArtCatalog art) { art_ = std::move(art); }
 
   private:
     std::map<std::string, std::unique_ptr<Template>> templates_;
+    ArtCatalog art_;
 };
 
 }  // namespace cf

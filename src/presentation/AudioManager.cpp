@@ -2,9 +2,9 @@
 
 #include "persistence/GameData.h"
 #include "platform/Audio.h"
+#include "platform/ClockRandom.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
-#include "platform/Random.h"
 
 namespace cf {
 
@@ -43,8 +43,10 @@ void AudioManager::Fireworks() {
     // An empty list has nothing to play; the data is expected to hold at least one clip.
     if (fireworks.empty())
         return;
-    Play(fireworks[static_cast<size_t>(Random::Range(0, static_cast<int>(fireworks.size())))],
-         1.5f);
+    // A generator of its own: a sound bound in the data must not shift the game's shared random
+    // draws, or binding it would change how a seeded level plays.
+    ClockRandom pick;
+    Play(fireworks[static_cast<size_t>(pick.Next(static_cast<int>(fireworks.size())))], 1.5f);
 }
 
 void AudioManager::Describe(Fields<AudioManager>& f) {

@@ -148,8 +148,41 @@ async function storedFiles(context) {
   return files;
 }
 
+const kProfile = "/data/data/USER_DATA.json";
+const kPark = "/data/idlePart/IDLE_COMPONENT.json";
+
+// Rewrites one file of the saved game in the page's database, as newer than the game's copy.
+async function editStoredFile(context, path, edit) {
+  const page = await context.newPage();
+  await page.goto(`${origin}/manifest.webmanifest`);
+  const before = (await storedFiles(context))[path];
+  if (before === undefined) throw new Error(`no ${path} stored to edit`);
+  await page.evaluate(
+    ({ path, text }) =>
+      new Promise((ok, fail) => {
+        const open = indexedDB.open("/data");
+        open.onerror = () => fail(String(open.error));
+        open.onsuccess = () => {
+          const tx = open.result.transaction("FILE_DATA", "readwrite");
+          const store = tx.objectStore("FILE_DATA");
+          const get = store.get(path);
+          get.onsuccess = () => {
+            const entry = get.result;
+            entry.contents = new TextEncoder().encode(text);
+            entry.timestamp = new Date();
+            store.put(entry, path);
+          };
+          tx.oncomplete = () => ok();
+          tx.onerror = () => fail(String(tx.error));
+        };
+      }),
+    { path, text: edit(before) },
+  );
+  await page.close();
+}
+
 function storedProfile(files) {
-  const text = files["/data/data/USER_DATA.json"];
+  const text = files[kProfile];
   return text ? JSON.parse(text) : null;
 }
 
@@ -236,7 +269,7 @@ test("the autoplay agent plays a level to the park; a reload keeps the money and
   const saved = await storedFiles(context);
   const profile = storedProfile(saved);
   if (!profile || profile.money !== money) throw new Error(`the stored money is ${profile && profile.money}, the game said ${money}`);
-  const park = saved["/data/idlePart/IDLE_COMPONENT.json"];
+  const park = saved[kPark];
   if (!park) throw new Error("no park file was stored");
   const again = await openGame(context, "?trace=1");
   const shown = await waitFor(again, "the money on the HUD",
@@ -246,23 +279,23 @@ test("the autoplay agent plays a level to the park; a reload keeps the money and
   const reloaded = await storedFiles(context);
   await context.close();
   if (errors.length) throw new Error(errors.join("; "));
-  if (reloaded["/data/idlePart/IDLE_COMPONENT.json"] !== park)
+  if (reloaded[kPark] !== park)
     throw new Error("the park file changed on reload");
   return `${line.replace(/\s+/g, " ")}; reloaded with ${shown.text} on the HUD`;
 });
 
 test("a tab closed right after a purchase keeps it", async () => {
   const context = await browser.newContext(kPhone);
-  const game = await openGame(context, "?autoplay=2&seed=7&trace=1");
-  // A pay step: the station's file and then the profile (the money taken) in one frame.
-  const kPark = "/data/idlePart/IDLE_COMPONENT.json", kProfile = "/data/data/USER_DATA.json";
-  const bought = await waitFor(game, "a purchase", (g) => {
-    const writes = g.trace.filter((t) => t.type === "file_write" && t.frame > 1);
-    for (let i = 1; i < writes.length; ++i)
-      if (writes[i - 1].path === kPark && writes[i].path === kProfile && writes[i - 1].frame === writes[i].frame)
-        return writes[i].frame;
-    return null;
-  }, 300);
+  // A player with money to spend: a first visit makes the saved game, then it is given 500.
+  const visit = await openGame(context, "?trace=1");
+  await waitFor(visit, "the HUD", gameStarted, 60);
+  await visit.page.close();
+  await editStoredFile(context, kProfile, (text) => JSON.stringify({ ...JSON.parse(text), money: 500 }));
+  const game = await openGame(context, "?autoplay=1&seed=7&trace=1");
+  // A pay step shows on the station's price label as a price no station starts at.
+  const start = new Set(["100$", "200$", "300$", "400$"]);
+  const paid = await waitFor(game, "a purchase",
+    traced("hud_label", (t) => t.object === "Price" && !start.has(t.text)), 300);
   // Closed at once: what the game last said it saved must be what the next visit finds.
   await game.page.close();
   const last = {};
@@ -273,9 +306,17 @@ test("a tab closed right after a purchase keeps it", async () => {
     const bytes = stored[path] === undefined ? null : Buffer.byteLength(stored[path]);
     if (bytes !== last[path])
       throw new Error(`${path} holds ${bytes} bytes, the game last saved ${last[path]}`);
-    JSON.parse(stored[path]);
   }
-  return `closed in frame ${bought} of the purchase; money ${storedProfile(stored).money} stored`;
+  const stations = JSON.parse(stored[kPark])._IdleComponents;
+  const prices = stations.map((st) => st.currentPrice);
+  if (!stations.some((st) => st.isPay || !start.has(`${st.currentPrice}$`)))
+    throw new Error(`the stored park shows no payment (prices ${prices.join(", ")})`);
+  // The stored park is at least as far as the price the player saw last.
+  const seen = parseInt(paid.text, 10);
+  if (!prices.some((p) => !start.has(`${p}$`) && p <= seen))
+    throw new Error(`the stored prices ${prices.join(", ")} are behind the ${paid.text} shown`);
+  const money = storedProfile(stored).money;
+  return `closed at the price label "${paid.text}" (frame ${paid.frame}); stored prices ${prices.join(", ")}, money ${money}`;
 });
 
 test("a hidden page loses the focus and pauses at once; shown again it plays on", async () => {

@@ -5,6 +5,9 @@
 #include <map>
 #include <utility>
 
+#include "platform/ArtCatalog.h"
+#include "platform/Engine.h"
+
 namespace cf {
 
 namespace {
@@ -143,43 +146,31 @@ bool IsUnitMeshName(const std::string& name) {
     return UnitNames().count(name) > 0;
 }
 
+namespace {
+// The stand-ins and base colours come from the art catalogue of the loaded data.
+const ArtCatalog* Art() {
+    return Engine::HasCurrent() ? &Engine::Current().templates.art() : nullptr;
+}
+}  // namespace
+
 MeshShape ShapeOfMesh(const std::string& name, MeshId fallback) {
     if (const auto it = UnitNames().find(name); it != UnitNames().end())
         return MeshShape{it->second};
-    // Stand-ins for the game's named meshes, sized to the figure they belong to.
-    static const std::map<std::string, MeshShape> named{
-        {"fighter_head", {kSphere, Vec3(0), Vec3(0.5f)}},
-        {"coin", {kCylinder, Vec3(0), Vec3(0.8f, 0.06f, 0.8f)}},
-        {"sword", {kBox, Vec3(0, 0, 0.35f), Vec3(0.08f, 0.08f, 0.9f)}},
-        {"bow", {kBox, Vec3(0), Vec3(0.06f, 0.9f, 0.1f)}},
-        {"mjolnir", {kBox, Vec3(0, 0, 0.3f), Vec3(0.3f, 0.22f, 0.3f)}},
-        {"spike_ball", {kSphere, Vec3(0), Vec3(1)}},
-        {"arrow", {kBox, Vec3(0), Vec3(0.06f, 0.06f, 0.8f)}},
-        {"saw_base", {kBox, Vec3(0, 0.15f, 0), Vec3(0.5f, 0.3f, 1.2f)}},
-        {"saw_blade", {kBox, Vec3(0), Vec3(1.5f, 1.5f, 0.1f)}},
-        {"post", {kCylinder, Vec3(0), Vec3(0.3f, 0.5f, 0.3f)}},
-        {"spinner_blades", {kBox, Vec3(0), Vec3(2, 0.25f, 0.25f)}},
-        {"spike_block", {kBox, Vec3(0, 0.5f, 0), Vec3(1)}},
-        {"hammer_arm", {kBox, Vec3(0), Vec3(0.2f, 4, 0.2f)}},
-        {"hammer_head", {kBox, Vec3(0), Vec3(1.2f)}},
-        {"hammer_frame", {kBox, Vec3(0, 5.2f, 0), Vec3(3.6f, 0.3f, 0.3f)}},
-    };
-    if (const auto it = named.find(name); it != named.end())
-        return it->second;
-    return MeshShape{fallback};
+    const ArtCatalog* art = Art();
+    const ArtCatalog::Mesh* m = art ? art->FindMesh(name) : nullptr;
+    if (!m || m->shape == ArtCatalog::Shape::Figure)
+        return MeshShape{fallback};
+    static const std::map<ArtCatalog::Shape, MeshId> ids{
+        {ArtCatalog::Shape::Box, kBox},         {ArtCatalog::Shape::Sphere, kSphere},
+        {ArtCatalog::Shape::Capsule, kCapsule}, {ArtCatalog::Shape::Cylinder, kCylinder},
+        {ArtCatalog::Shape::Plane, kPlane},     {ArtCatalog::Shape::Quad, kQuad}};
+    return MeshShape{ids.at(m->shape), m->offset, m->size};
 }
 
 Vec4 MaterialColor(const std::string& name, const Color& tint) {
-    static const std::map<std::string, Vec3> base{
-        {"BotBlue", Vec3(0.25f, 0.5f, 0.95f)},   {"BotRed", Vec3(0.92f, 0.27f, 0.22f)},
-        {"BotHelmet", Vec3(0.7f, 0.72f, 0.78f)}, {"BotMetal", Vec3(0.82f, 0.84f, 0.88f)},
-        {"Brick", Vec3(0.74f, 0.38f, 0.27f)},    {"Steel", Vec3(0.58f, 0.61f, 0.67f)},
-        {"Road", Vec3(0.38f, 0.39f, 0.44f)},     {"Blade", Vec3(0.85f, 0.86f, 0.9f)},
-        {"Wood", Vec3(0.56f, 0.39f, 0.22f)},     {"BotDead", Vec3(1)},
-        {"Finish", Vec3(0.3f, 1, 0.45f)},        {"CellGlow", Vec3(1)},
-    };
-    const auto it = base.find(name);
-    const Vec3 b = it == base.end() ? Vec3(1) : it->second;
+    const ArtCatalog* art = Art();
+    const Vec3* base = art ? art->FindMaterial(name) : nullptr;
+    const Vec3 b = base ? *base : Vec3(1);
     return Vec4(b.x * tint.r, b.y * tint.g, b.z * tint.b, tint.a);
 }
 
