@@ -29,7 +29,8 @@ struct BattleWorld {
             return;
         e.scene.CreateObject("GameManager")->AddComponent<GameManager>();
         GameObject* arena = e.scene.Spawn(*e.templates.Find("templates/merge/merge_arena.json"));
-        board = arena->GetComponent<MergeSetting>();
+        // The board is one of the arena's children, beside the grids.
+        board = arena->GetComponentInChildren<MergeSetting>();
         e.Frame(1.0 / 60);  // the grids register and lay out their cells
         const char* const players[] = {"fighter_2", "shooter_2", "fighter_4", "thor"};
         const char* const enemies[] = {"enemy_fighter_2", "enemy_shooter_2", "enemy_fighter_4",
