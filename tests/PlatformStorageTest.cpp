@@ -63,7 +63,11 @@ TEST_F(PlatformStorage, WriteTextReplacesTheFileAndLeavesNoTemporary) {
     ASSERT_TRUE(e.storage.WriteText(path, "second", &error)) << error;
     EXPECT_EQ(e.storage.ReadText(path), "second");
     EXPECT_TRUE(e.storage.Exists(path));
-    EXPECT_EQ(Listing(), std::vector<std::string>{"save.json"});
+    // Beside the file at most its last good copy, once the flusher has got to it; no temporary.
+    const auto listing = Listing();
+    EXPECT_TRUE(listing == std::vector<std::string>{"save.json"} ||
+                listing == (std::vector<std::string>{"save.json", "save.json.good"}))
+        << ::testing::PrintToString(listing);
     ASSERT_TRUE(e.storage.WriteText(path, ""));
     EXPECT_EQ(e.storage.ReadText(path), "");
 }

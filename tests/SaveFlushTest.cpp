@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "persistence/GameData.h"
 #include "platform/Engine.h"
+#include "platform/SaveFlusher.h"
 #include "platform/Storage.h"
 
 namespace cf::test {
@@ -35,6 +36,8 @@ class SaveFlushTest : public ::testing::Test {
 };
 
 TEST_F(SaveFlushTest, TheFlushesRunOffTheMainThreadInSaveOrder) {
+    if (CF_SAVE_FLUSH_INLINE)
+        GTEST_SKIP() << "this build has no flushing thread and keeps no last good copy";
     std::mutex m;
     std::vector<std::string> synced;
     std::vector<std::thread::id> flushedOn;
@@ -77,6 +80,8 @@ TEST_F(SaveFlushTest, TheFlushesRunOffTheMainThreadInSaveOrder) {
 // A flush that fails leaves the new text in place, says so once in the log, and the copy kept
 // for a power cut stays the last one known to be on the disk.
 TEST_F(SaveFlushTest, AFailedFlushIsLoggedOnceAndTheLastGoodCopyStaysOnTheDisk) {
+    if (CF_SAVE_FLUSH_INLINE)
+        GTEST_SKIP() << "this build has no flushing thread and keeps no last good copy";
     const std::string path = dir / "save.json";
     const std::string good = Storage::LastGoodPath(path);
     ASSERT_TRUE(engine.storage.WriteText(path, "one"));
@@ -116,6 +121,8 @@ TEST_F(SaveFlushTest, AFailedFlushIsLoggedOnceAndTheLastGoodCopyStaysOnTheDisk) 
 // What a power cut between a save's rename and its flush can leave: the rename on the disk but
 // not all of the text. The game comes back with the save before it, never as a new player.
 TEST(PowerCutTest, AProfileLeftShortFallsBackToTheSaveBeforeIt) {
+    if (CF_SAVE_FLUSH_INLINE)
+        GTEST_SKIP() << "this build has no flushing thread and keeps no last good copy";
     struct Damage {
         const char* name;
         std::function<std::string(const std::string&)> left;  // what the file holds after

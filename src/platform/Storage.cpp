@@ -227,8 +227,8 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     const fs::path parent = fs::path(path).parent_path();
     calls_.syncFolder(parent.empty() ? "." : parent.c_str());
     if (!flushedNow)
-        ReportSaveFailure("Could not flush " + path + " to the disk (" +
-                          std::strerror(flushErr) + "); a power cut may bring back an older copy");
+        ReportSaveFailure("Could not flush " + path + " to the disk (" + std::strerror(flushErr) +
+                          "); a power cut may bring back an older copy");
     (void)flushFd;
 #else
     PostFlush(flushFd, path, writes_);
