@@ -1,6 +1,6 @@
 #pragma once
 // The coroutine library types under one name. Some standard libraries the game builds with
-// (Emscripten's libc++ among them) still ship them only as a technical specification.
+// (Emscripten's libc++ among them) still ship them only under std::experimental.
 #if __has_include(<coroutine>)
 #include <coroutine>
 namespace cf::coro {
