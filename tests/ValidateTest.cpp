@@ -59,19 +59,28 @@ std::string Bot(const std::string& name) {
     return "templates/bots/" + name + ".json";
 }
 
+// Copies the game's assets into dir with the fault planted; the field's JSON Pointer, or empty
+// when the component is not in the file.
+std::string PlantFault(const Fault& f, const test::TempDir& dir) {
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    Json j = Json::parse(test::ReadFile(dir / f.file));
+    const auto component = FindComponent(j, f.component);
+    if (!component)
+        return "";
+    const std::string fieldPointer = *component + "/" + f.field;
+    f.plant(j[Json::json_pointer(fieldPointer)]);
+    test::WriteFile(dir / f.file, j.dump(2));
+    return fieldPointer;
+}
+
 class ValidateFaultTest : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(ValidateFaultTest, IsReportedWithFileAndPath) {
     const Fault& f = GetParam();
     test::TempDir dir;
-    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
-                          std::filesystem::copy_options::recursive);
-    Json j = Json::parse(test::ReadFile(dir / f.file));
-    const auto component = FindComponent(j, f.component);
-    ASSERT_TRUE(component) << f.component << " in " << f.file;
-    const std::string fieldPointer = *component + "/" + f.field;
-    f.plant(j[Json::json_pointer(fieldPointer)]);
-    test::WriteFile(dir / f.file, j.dump(2));
+    const std::string fieldPointer = PlantFault(f, dir);
+    ASSERT_FALSE(fieldPointer.empty()) << f.component << " in " << f.file;
 
     std::ostringstream out;
     EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
@@ -180,14 +189,8 @@ class ValidateWarningTest : public ::testing::TestWithParam<Fault> {};
 TEST_P(ValidateWarningTest, IsReportedAndTheFolderStillLoads) {
     const Fault& f = GetParam();
     test::TempDir dir;
-    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
-                          std::filesystem::copy_options::recursive);
-    Json j = Json::parse(test::ReadFile(dir / f.file));
-    const auto component = FindComponent(j, f.component);
-    ASSERT_TRUE(component) << f.component << " in " << f.file;
-    const std::string fieldPointer = *component + "/" + f.field;
-    f.plant(j[Json::json_pointer(fieldPointer)]);
-    test::WriteFile(dir / f.file, j.dump(2));
+    const std::string fieldPointer = PlantFault(f, dir);
+    ASSERT_FALSE(fieldPointer.empty()) << f.component << " in " << f.file;
 
     std::ostringstream out;
     EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
