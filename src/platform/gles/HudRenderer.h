@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace cf {
+
+class Engine;
+class FloatingStick;
+struct WorldPanel;
+
+// Draws the HUD with the current OpenGL ES 3.0 context: the screen's canvases, the floating
+// stick, the overlay and the notices, and the panels standing in the world. Made, used and
+// destroyed while that context is current.
+class HudRenderer {
+  public:
+    HudRenderer();
+    ~HudRenderer();
+    HudRenderer(const HudRenderer&) = delete;
+    HudRenderer& operator=(const HudRenderer&) = delete;
+
+    // Builds the shader and the glyph atlas; false with the reason when GL refuses. A missing
+    // font only leaves the labels out.
+    bool Init(std::string& error);
+    // The world's panels, far ones first, depth-tested against the world drawn before them.
+    void DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection);
+    // Everything on the screen over the world, in a viewport of width x height pixels.
+    void DrawScreen(Engine& engine, int width, int height);
+    void SetOverlay(std::string text);
+    void SetStick(const FloatingStick* stick);
+
+    // GL draw calls since the last ResetCounts.
+    int drawCalls() const;
+    void ResetCounts();
+    bool hasFont() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cf
