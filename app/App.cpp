@@ -18,6 +18,7 @@
 #include "content/ContentLoader.h"
 #include "content/DataFormatDoc.h"
 #include "platform/FolderLock.h"
+#include "platform/Screen.h"
 #include "platform/Storage.h"
 #include "platform/sdl/WindowApp.h"
 
@@ -237,6 +238,14 @@ int RunApp(int argc, char** argv) {
                        ? std::string()
                        : std::string("expected WIDTHxHEIGHT, each 64 to 8192");
         });
+    std::string safeArea;
+    app.add_option("--safe-area", safeArea,
+                   "Pixels at each edge the HUD keeps clear, LEFT,TOP,RIGHT,BOTTOM (a notch)")
+        ->check([](const std::string& v) {
+            Screen::Insets insets;
+            return Screen::ParseInsets(v, insets) ? std::string()
+                                                  : std::string("expected L,T,R,B, each 0 to 4096");
+        });
     app.add_option("--quit-after", windowOptions.quitAfterFrames,
                    "Close the window by itself after this many frames")
         ->check(CLI::NonNegativeNumber);
@@ -273,8 +282,13 @@ int RunApp(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (!windowSize.empty())
+    if (!windowSize.empty()) {
         std::sscanf(windowSize.c_str(), "%dx%d", &windowOptions.width, &windowOptions.height);
+        // Without a window, the size of the screen the script's shots show.
+        options.screen.width = windowOptions.width;
+        options.screen.height = windowOptions.height;
+    }
+    Screen::ParseInsets(safeArea, options.screen.insets);
     // An empty folder name would fall back to the real profile without a word.
     if (app.count("--data-dir") > 0 && options.dataDir.empty()) {
         std::cerr << "crowdforge: --data-dir needs a folder\n";

@@ -11,6 +11,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
         options_.assetsDir = CROWDFORGE_DEFAULT_ASSETS;
     if (options_.dataDir.empty())
         options_.dataDir = Storage::DefaultDataFolder();
+    engine_.screen = options_.screen;
     engine_.log.SetEcho(options_.echoLog);
     engine_.storage.SetDataFolder(options_.dataDir);
     if (!options_.tracePath.empty() && !engine_.trace.OpenFile(options_.tracePath))

@@ -14,6 +14,7 @@ struct GameOptions {
     std::string tracePath;
     std::optional<std::uint32_t> seed;
     bool echoLog = true;
+    Screen screen;  // its size and insets; a window sets the size it has
 };
 
 // One running game: the engine, its loaded data and the spawned scene.

@@ -28,6 +28,13 @@ class Button : public Component {
     // Runs a list of calls; a call naming a missing method is logged with who asked.
     static void Run(const std::vector<Action>& actions, const std::string& caller);
     static void Describe(Fields<Button>& f);
+
+    // Held down by the pointer that pressed it, and drawn sunk until that pointer goes up.
+    bool pressed() const { return pressed_; }
+    void SetPressed(bool down) { pressed_ = down; }
+
+  private:
+    bool pressed_ = false;
 };
 
 }  // namespace cf

@@ -1,13 +1,16 @@
 #include "platform/gles/HudLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Button.h"
 #include "platform/Canvas.h"
+#include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Joystick.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "platform/Text.h"
 
 namespace cf {
@@ -19,9 +22,6 @@ Vec2 RectSize(const GameObject& o, const RectTransform& r) {
     return Vec2(r.sizeDelta.x * std::fabs(s.x), r.sizeDelta.y * std::fabs(s.y));
 }
 
-// An item is laid out in the rectangle of its nearest ancestor with one (the canvas's at the
-// top). An image or label without a rectangle of its own fills that one, and a label never
-// outgrows it.
 // Each item is laid out in the rectangle of its nearest ancestor that has one (at the top, the
 // canvas's): an image or label without a rectangle of its own fills it, and a label never
 // outgrows it.
@@ -52,11 +52,13 @@ void CollectItems(GameObject& o, HudCanvas& canvas, Vec2 parentCentre, Vec2 pare
         CollectItems(c->gameObject(), canvas, item.centre, item.size);
 }
 
-void FindCanvases(GameObject& o, std::vector<HudCanvas>& out) {
+void FindCanvases(GameObject& o, const Rect& area, std::vector<HudCanvas>& out) {
     if (!o.activeInHierarchy() || o.destroyRequested())
         return;
     if (auto* c = o.GetComponent<Canvas>(); c && c->enabled()) {
         HudCanvas canvas;
+        canvas.areaLo = Vec2(area.x, area.y);
+        canvas.areaSize = Vec2(area.width, area.height);
         canvas.centre = Vec2(o.transform().position());
         if (auto* r = o.GetComponent<RectTransform>())
             canvas.size = RectSize(o, *r);
@@ -66,7 +68,7 @@ void FindCanvases(GameObject& o, std::vector<HudCanvas>& out) {
         return;
     }
     for (Transform* child : o.transform().children())
-        FindCanvases(child->gameObject(), out);
+        FindCanvases(child->gameObject(), area, out);
 }
 
 }  // namespace
@@ -78,12 +80,18 @@ bool HudItem::Contains(const Vec2& p) const {
 Vec2 HudCanvas::ScreenToCanvas(const Vec2& pixels, const Vec2& screen) const {
     const Vec2 unit(screen.x > 0 ? pixels.x / screen.x : 0.5f,
                     screen.y > 0 ? pixels.y / screen.y : 0.5f);
-    return centre + (unit - Vec2(0.5f)) * size;
+    const Vec2 inArea = (unit - areaLo) / glm::max(areaSize, Vec2(1e-6f));
+    return centre + (inArea - Vec2(0.5f)) * size;
+}
+
+Vec2 HudCanvas::CanvasToScreen(const Vec2& canvas, const Vec2& screen) const {
+    return (CanvasToNdc(canvas) + Vec2(1)) * 0.5f * screen;
 }
 
 Vec2 HudCanvas::CanvasToNdc(const Vec2& canvas) const {
-    return Vec2(size.x > 0 ? (canvas.x - centre.x) / (size.x * 0.5f) : 0,
-                size.y > 0 ? (canvas.y - centre.y) / (size.y * 0.5f) : 0);
+    const Vec2 inArea(size.x > 0 ? (canvas.x - centre.x) / size.x + 0.5f : 0.5f,
+                      size.y > 0 ? (canvas.y - centre.y) / size.y + 0.5f : 0.5f);
+    return (areaLo + inArea * areaSize) * 2.0f - Vec2(1);
 }
 
 Button* HudCanvas::ButtonAt(const Vec2& canvas) const {
@@ -93,11 +101,39 @@ Button* HudCanvas::ButtonAt(const Vec2& canvas) const {
     return nullptr;
 }
 
-std::vector<HudCanvas> CollectHud(const Scene& scene) {
+bool HudPointer::Press(const std::vector<HudCanvas>& canvases, const Vec2& pixels,
+                       const Vec2& screen) {
+    Release();
+    for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
+        if (Button* b = c->ButtonAt(c->ScreenToCanvas(pixels, screen)); b && b->Click()) {
+            // The click may have hidden or removed it; then there is nothing to show held.
+            held_ = b;
+            if (Button* still = held_.get())
+                still->SetPressed(true);
+            return true;
+        }
+    return false;
+}
+
+void HudPointer::Release() {
+    if (Button* b = held_.get())
+        b->SetPressed(false);
+    held_ = nullptr;
+}
+
+std::vector<HudCanvas> CollectHud(const Scene& scene, const Screen& screen) {
+    const Rect safe = screen.safeArea();
+    const float w = static_cast<float>(std::max(screen.width, 1));
+    const float h = static_cast<float>(std::max(screen.height, 1));
+    const Rect area{safe.x / w, safe.y / h, safe.width / w, safe.height / h};
     std::vector<HudCanvas> out;
     for (GameObject* root : scene.Roots())
-        FindCanvases(*root, out);
+        FindCanvases(*root, area, out);
     return out;
+}
+
+std::vector<HudCanvas> CollectHud(const Scene& scene) {
+    return CollectHud(scene, Engine::HasCurrent() ? Engine::Current().screen : Screen());
 }
 
 }  // namespace cf

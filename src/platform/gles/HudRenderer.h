@@ -31,9 +31,10 @@ class HudRenderer {
     void SetOverlay(std::string text);
     void SetStick(const FloatingStick* stick);
 
-    // GL draw calls since the last ResetCounts.
+    // Starts a frame: counts from zero, and a full glyph atlas is emptied here.
+    void BeginFrame();
+    // GL draw calls since BeginFrame.
     int drawCalls() const;
-    void ResetCounts();
     bool hasFont() const;
 
   private:

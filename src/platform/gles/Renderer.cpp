@@ -199,7 +199,7 @@ bool Renderer::Init(std::string& error) {
 void Renderer::Draw(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     r.drawCalls = 0;
-    r.hud.ResetCounts();
+    r.hud.BeginFrame();
     r.instances = 0;
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);

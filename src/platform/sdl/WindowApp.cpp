@@ -178,6 +178,7 @@ struct GameWindow::Impl {
     // Who the current press belongs to: a press on a HUD button goes to the button only.
     enum class Owner { None, Pointer, Button };
     Owner owner = Owner::None;
+    HudPointer hudPointer;
     FloatingStick stick;
     // Arrow keys, then WASD by position (so other layouts steer with the same keys): left,
     // right, up, down each.
@@ -235,11 +236,10 @@ struct GameWindow::Impl {
 
     void Press(const Vec2& at) {
         const auto canvases = CollectHud(engine->scene);
-        for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
-            if (Button* b = c->ButtonAt(c->ScreenToCanvas(at, Screen())); b && b->Click()) {
-                owner = Owner::Button;
-                return;
-            }
+        if (hudPointer.Press(canvases, at, Screen())) {
+            owner = Owner::Button;
+            return;
+        }
         owner = Owner::Pointer;
         // The pointer sees stick drags too, since steering reads the pointer.
         stick.SetScreen(Screen());
@@ -257,6 +257,7 @@ struct GameWindow::Impl {
     void Release(const Vec2& at) {
         const Owner was = owner;
         owner = Owner::None;
+        hudPointer.Release();
         stick.Release();
         if (was == Owner::Pointer)
             engine->input.FeedRelease(at);

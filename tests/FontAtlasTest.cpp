@@ -1,0 +1,92 @@
+// Labels drawn texel for pixel: the atlas bakes each line height it is asked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/gles/FontAtlas.h"
+
+namespace cf {
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+class FontAtlasTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!atlas.Load(kFont))
+            GTEST_SKIP() << "no DejaVu Sans Bold here";
+    }
+    static const FontAtlas::Glyph& Of(const FontAtlas::Face& f, char ch) {
+        return f.glyphs[static_cast<size_t>(ch - FontAtlas::kFirstGlyph)];
+    }
+    FontAtlas atlas;
+};
+
+TEST_F(FontAtlasTest, EachFaceIsBakedAtItsOwnPixelSize) {
+    for (const int pixels : {6, 13, 32, 48, 97, 200}) {
+        SCOPED_TRACE(pixels);
+        const FontAtlas::Face* face = atlas.FaceAt(pixels);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->pixels, pixels);
+        EXPECT_NEAR(face->ascent - face->descent, pixels, 1.0);
+        for (const char ch : {'A', 'g', 'W', '1', '$'}) {
+            // One texel of the atlas is one pixel of the quad: nothing is scaled when drawn.
+            const FontAtlas::Glyph& g = Of(*face, ch);
+            EXPECT_GT(g.hi.x - g.lo.x, 0);
+            EXPECT_FLOAT_EQ((g.uvHi.x - g.uvLo.x) * FontAtlas::kSize, g.hi.x - g.lo.x);
+            EXPECT_FLOAT_EQ((g.uvLo.y - g.uvHi.y) * FontAtlas::kSize, g.hi.y - g.lo.y);
+            EXPECT_EQ(g.lo.x, std::round(g.lo.x));  // on whole pixels from the pen
+            EXPECT_EQ(g.lo.y, std::round(g.lo.y));
+        }
+    }
+    // Twice the size, twice the width, so a label fits its box at every size alike.
+    const float small = atlas.FaceAt(24)->Width("Level 12");
+    EXPECT_NEAR(atlas.FaceAt(48)->Width("Level 12"), 2 * small, 3);
+    EXPECT_EQ(atlas.FaceAt(1)->pixels, FontAtlas::kMinPixels);
+    EXPECT_EQ(atlas.FaceAt(5000)->pixels, FontAtlas::kMaxPixels);
+}
+
+TEST_F(FontAtlasTest, AFullAtlasStartsOverOnlyAtTheNextFrame) {
+    const FontAtlas::Face* first = atlas.FaceAt(40);
+    const float advance = Of(*first, 'A').advance;
+    // Far more sizes than fit: the ones asked for once the atlas is full get the nearest face.
+    for (int pixels = 60; pixels <= FontAtlas::kMaxPixels; ++pixels)
+        ASSERT_NE(atlas.FaceAt(pixels), nullptr);
+    const FontAtlas::Face* late = atlas.FaceAt(123);
+    ASSERT_NE(late, nullptr);
+    // Faces handed out this frame are still whole.
+    EXPECT_EQ(first->pixels, 40);
+    EXPECT_EQ(Of(*first, 'A').advance, advance);
+    const int version = atlas.version();
+    atlas.BeginFrame();
+    EXPECT_NE(atlas.version(), version);
+    EXPECT_EQ(atlas.FaceAt(187)->pixels, 187);
+    EXPECT_EQ(atlas.FaceAt(40)->pixels, 40);
+    // A frame that fits keeps its faces.
+    const int settled = atlas.version();
+    atlas.BeginFrame();
+    EXPECT_EQ(atlas.version(), settled);
+}
+
+TEST(FontAtlasFitTest, SizesStepDownToAFewBakedOnes) {
+    int previous = 0;
+    for (float wanted = 1; wanted <= 260; wanted += 0.5f) {
+        const int fit = FontAtlas::FitPixels(wanted);
+        SCOPED_TRACE(wanted);
+        EXPECT_GE(fit, previous);
+        previous = fit;
+        if (wanted < FontAtlas::kMinPixels || wanted > FontAtlas::kMaxPixels)
+            continue;
+        EXPECT_LE(static_cast<float>(fit), wanted);
+        EXPECT_GE(static_cast<float>(fit), wanted * 0.94f - 1);
+    }
+}
+
+TEST(FontAtlasFitTest, PrintableKeepsAsciiAndMarksTheRest) {
+    EXPECT_EQ(FontAtlas::Printable("Level 1\nok"), "Level 1\nok");
+    EXPECT_EQ(FontAtlas::Printable("caf\xC3\xA9!"), "caf?!");
+    EXPECT_EQ(FontAtlas::Printable("tab\there"), "tabhere");
+}
+
+}  // namespace
+}  // namespace cf
