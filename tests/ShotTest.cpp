@@ -161,6 +161,40 @@ TEST(ShotTest, APlayerNoticeShowsNearTheBottomOnlyWhenASaveFailed) {
     }
 }
 
+// A phone's screen with a notch above and a home bar below: the HUD keeps to the rest.
+TEST(ShotTest, OnANotchedPhoneTheHudKeepsBelowTheNotch) {
+    if (!HasXvfbRun())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string suppressions =
+        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+    auto shot = [&](const std::string& insets) {
+        test::TempDir dir;
+        const std::string png = dir / "phone.png";
+        test::WriteFile(dir / "run.txt", "frames 2\nshot " + png + "\n");
+        std::string output;
+        const int status = RunCommand(
+            "xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
+                CROWDFORGE_BINARY + " --headless --script " + (dir / "run.txt") + " --data-dir " +
+                (dir / "data") + " --window-size 390x844 --safe-area " + insets,
+            output);
+        EXPECT_EQ(status, 0) << output;
+        RgbaImage image;
+        EXPECT_TRUE(ReadPng(png, image)) << output;
+        return image;
+    };
+    // The right-hand strip holds the coin count and the settings gear (white on dark); the
+    // world there is grass. 47 of 844 rows are the notch's.
+    const float notch = 47.0f / 844;
+    const RgbaImage notched = shot("0,47,0,34");
+    ASSERT_EQ(notched.width, 390);
+    ASSERT_EQ(notched.height, 844);
+    EXPECT_EQ(Count(notched, 0.8f, 0, 1, notch, White), 0);
+    EXPECT_GT(Count(notched, 0.8f, notch, 1, 0.2f, White), 40);  // the count and the gear
+    // The same screen without insets has them up in the notch's rows.
+    const RgbaImage plain = shot("0,0,0,0");
+    EXPECT_GT(Count(plain, 0.8f, 0, 1, notch, White), 20);
+}
+
 TEST(ShotTest, WindowShowsTheCrowdTheHudTheStatsAndTheDebugPanel) {
     if (!HasXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";
