@@ -391,7 +391,13 @@ struct HudRenderer::Impl {
                 break;
             }
         }
+        // Labels keep clear of the rounded ends.
         Box room = face;
+        if (look.shape == Shape::Button || look.shape == Shape::Panel) {
+            const float pad = std::min(small * 0.18f, face.Size().x * 0.08f);
+            room.lo.x += pad;
+            room.hi.x -= pad;
+        }
         if (look.icon != Icon::None) {
             // On a wide picture the icon stands at the left end and what stands on the picture
             // keeps right of it; on a square one (an icon button) it fills the middle.
