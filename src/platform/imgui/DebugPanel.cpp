@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -61,8 +62,15 @@ void DebugPanel::Draw(Engine& engine) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    // Folded in the bottom-left corner at first, so it hides nothing until asked for.
-    ImGui::SetNextWindowPos(ImVec2(8, ImGui::GetIO().DisplaySize.y - 8), ImGuiCond_FirstUseEver,
+    // Folded in the bottom-left corner of the safe area at first, so it hides nothing until
+    // asked for. The insets are in pixels, the panel's positions in window points.
+    const ImGuiIO& io = ImGui::GetIO();
+    const Screen::Insets& insets = engine.screen.insets;
+    const float left =
+        static_cast<float>(insets.left) / std::max(io.DisplayFramebufferScale.x, 1e-3f);
+    const float bottom =
+        static_cast<float>(insets.bottom) / std::max(io.DisplayFramebufferScale.y, 1e-3f);
+    ImGui::SetNextWindowPos(ImVec2(8 + left, io.DisplaySize.y - 8 - bottom), ImGuiCond_FirstUseEver,
                             ImVec2(0, 1));
     ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
