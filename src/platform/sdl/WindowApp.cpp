@@ -235,7 +235,7 @@ struct GameWindow::Impl {
     }
 
     void Press(const Vec2& at) {
-        const auto canvases = CollectHud(engine->scene);
+        const auto canvases = CollectHud(engine->scene, engine->screen);
         if (hudPointer.Press(canvases, at, Screen())) {
             owner = Owner::Button;
             return;
