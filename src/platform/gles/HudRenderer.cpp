@@ -139,7 +139,7 @@ Vec4 ToVec4(const Color& c) {
 
 // How a sprite name is drawn until there are sprite pictures: a base colour the image's colour
 // tints, its shape, the caption and the icon the picture carries.
-enum class Shape { Bar, Panel, Button, Round };
+enum class Shape { Bar, Panel, Button, Round, Hand };
 enum class Icon { None, Coin, Gear };
 struct SpriteLook {
     Vec3 base = Vec3(1);
@@ -162,7 +162,7 @@ SpriteLook LookOfSprite(const std::string& sprite) {
         {"button_debug", {Vec3(0.3f, 0.32f, 0.4f), Shape::Button}},
         {"debug_panel", {Vec3(0.1f, 0.1f, 0.14f), Shape::Panel}},
         {"hint_drag", {Vec3(0.1f, 0.1f, 0.14f), Shape::Panel, "DRAG TO STEER"}},
-        {"hand", {Vec3(1, 0.9f, 0.8f), Shape::Round}},
+        {"hand", {Vec3(1, 0.86f, 0.72f), Shape::Hand}},
         {"icon_fight", {Vec3(0.95f, 0.45f, 0.15f), Shape::Round}},
         {"icon_shoot", {Vec3(0.25f, 0.7f, 0.95f), Shape::Round}},
         {"bar_back", {Vec3(1)}},
@@ -246,6 +246,35 @@ struct HudRenderer::Impl {
         Disc(plane, centre, r * 0.84f, Vec4(1, 0.8f, 0.18f, 1));
         Ring(plane, centre, r * 0.62f, r * 0.12f, Vec4(0.86f, 0.6f, 0.08f, 1));
         Disc(plane, centre + Vec2(-r * 0.36f, r * 0.36f), r * 0.16f, Vec4(1, 1, 0.85f, 0.85f));
+    }
+
+    // A hand pointing up, its fingertip at the top middle: a palm, the index finger, the
+    // knuckles of the folded fingers and a thumb, on a dark outline.
+    void Hand(const Plane& plane, const Box& b, const Vec4& skin) {
+        const float s = std::min(b.Size().x, b.Size().y);
+        const Vec2 c = b.Centre();
+        struct Part {
+            Vec2 centre, size;
+        };
+        const std::array<Part, 6> parts{
+            Part{Vec2(0.04f, -0.22f), Vec2(0.5f, 0.46f)},   // palm
+            Part{Vec2(-0.12f, 0.12f), Vec2(0.17f, 0.62f)},  // index finger
+            Part{Vec2(0.04f, -0.01f), Vec2(0.15f, 0.2f)},   // the folded fingers
+            Part{Vec2(0.16f, -0.03f), Vec2(0.15f, 0.18f)},
+            Part{Vec2(0.26f, -0.07f), Vec2(0.13f, 0.16f)},
+            Part{Vec2(-0.24f, -0.2f), Vec2(0.15f, 0.3f)},  // thumb
+        };
+        const float o = s * 0.045f;
+        for (const Part& p : parts) {
+            const Box part = Box::Around(c + p.centre * s, p.size * s);
+            RoundBox(plane, part.Inset(-o), p.size.x * s * 0.5f + o,
+                     Vec4(0.2f, 0.12f, 0.08f, 0.9f * skin.w));
+        }
+        for (const Part& p : parts)
+            RoundBox(plane, Box::Around(c + p.centre * s, p.size * s), p.size.x * s * 0.5f, skin);
+        // A nail on the fingertip.
+        RoundBox(plane, Box::Around(c + Vec2(-0.12f, 0.34f) * s, Vec2(0.09f, 0.1f) * s), 0.045f * s,
+                 Vec4(1, 0.95f, 0.92f, skin.w));
     }
 
     void Gear(const Plane& plane, Vec2 centre, float r, const Vec4& c) {
@@ -347,6 +376,9 @@ struct HudRenderer::Impl {
         const float fill = math::Clamp01(image.fillAmount);
         Box face = b;
         switch (look.shape) {
+            case Shape::Hand:
+                Hand(plane, b, c);
+                break;
             case Shape::Round: {
                 const float r = small * 0.5f;
                 Disc(plane, b.Centre(), r, Vec4(Vec3(c) * 0.55f, c.w));
