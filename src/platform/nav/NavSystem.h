@@ -37,6 +37,8 @@ class NavSystem {
                                       const NavBuildSettings& settings);
     // How many bakes really ran.
     int bakes() const { return bakes_; }
+    // Drops the kept bakes: the next of each geometry bakes again.
+    void ForgetBakes() { kept_.clear(); }
 
     // A surface's new mesh, or none; its agents leave it and every agent finds its surface.
     void Replace(NavMeshSurface& s, std::unique_ptr<NavMeshData> data);
