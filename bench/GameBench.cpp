@@ -15,13 +15,18 @@
 #include "core/GameCore.h"
 #include "persistence/GameData.h"
 #include "platform/Engine.h"
+#include "platform/nav/NavSystem.h"
+#include "platform/nav/NavigationWorld.h"
 
 namespace cf {
 namespace {
 
 // A shipped level spawned by the game as it starts one, up to the end of its first frame:
-// every template copy, the Start of every object in it and every bake those do.
+// every template copy, the Start of every object in it and every bake those do. A level after
+// the first finds its park baked already; with first_of_session:1 every spawn is the first,
+// baking the park as the session's first level does.
 void BM_LevelSpawn(benchmark::State& state) {
+    const bool first = state.range(0) != 0;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("crowdforge-bench-spawn-" + std::to_string(::getpid()));
     {
@@ -44,10 +49,13 @@ void BM_LevelSpawn(benchmark::State& state) {
         }
         FrameTimes times;
         size_t objects = 0;
+        const int bakesBefore = game.engine().navigation.system().bakes();
         for (auto _ : state) {
             // The old level goes first, unmeasured: only the new one's cost is the spawn's.
             game.engine().scene.Destroy(data->CurrentLvl.get());
             game.Frame();
+            if (first)
+                game.engine().navigation.system().ForgetBakes();
             const size_t before = game.engine().scene.objects().size();
             const auto start = FrameTimes::Clock::now();
             core->SpawnLocation();
@@ -57,11 +65,17 @@ void BM_LevelSpawn(benchmark::State& state) {
         }
         times.Report(state);
         state.counters["objects"] = static_cast<double>(objects);
+        state.counters["bakes"] =
+            benchmark::Counter(game.engine().navigation.system().bakes() - bakesBefore,
+                               benchmark::Counter::kAvgIterations);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_LevelSpawn)
+    ->ArgNames({"first_of_session"})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(std::max(1, BenchFrames() / 20))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/NavMeshAgent.h"
 #include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/NavSystem.h"
+#include "platform/nav/NavigationWorld.h"
 #include "platform/physics/BoxCollider.h"
 
 namespace cf {
@@ -262,6 +265,58 @@ TEST_F(NavTest, RebuildingPutsAgentsBackOnTheMesh) {
     EXPECT_TRUE(WalkTo(a, Vec3(5, 0, 5)));
 }
 
+// The same colliders with the same settings are baked once, whichever surface asks; any change
+// to them bakes anew.
+TEST_F(NavTest, TheSameGeometryIsBakedOnceAndAChangedOneAgain) {
+    Floor();
+    const NavSystem& nav = e.navigation.system();
+    ASSERT_TRUE(surface->BuildNavMesh());
+    const int polygons = surface->polygonCount();
+    BoxCollider* slab = arena->GetComponentsInChildren<BoxCollider>().front();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int bakes;  // bakes run so far, after this step's rebuild
+    };
+    const std::vector<Step> steps = {
+        {"built again", [] {}, 1},
+        {"a slab moved", [&] { slab->transform().localPosition.x += 0.5f; }, 2},
+        {"moved back: the first bake is still kept",
+         [&] { slab->transform().localPosition.x -= 0.5f; }, 2},
+        {"built again with nothing changed", [] {}, 2},
+        {"a slab grown", [&] { slab->size.z = 12; }, 3},
+        {"a setting changed",
+         [&] {
+             slab->size.z = 10;
+             surface->agentRadius = 0.4f;
+         },
+         4},
+        {"a wall added",
+         [&] {
+             surface->agentRadius = 0.5f;
+             Box("wall", Vec3(0, 1, 0), Vec3(0.5f, 2, 6), 0);
+         },
+         5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_TRUE(surface->BuildNavMesh());
+        EXPECT_EQ(nav.bakes(), step.bakes);
+    }
+    // Back to the first colliders, baked three bakes ago and kept no longer: baked again, to
+    // the same mesh, which agents walk across.
+    for (auto* c : arena->GetComponentsInChildren<BoxCollider>())
+        if (c->gameObject().name == "wall")
+            c->SetEnabled(false);
+    ASSERT_TRUE(surface->BuildNavMesh());
+    EXPECT_EQ(nav.bakes(), 6);
+    EXPECT_EQ(surface->polygonCount(), polygons);
+    NavMeshAgent* a = Agent(Vec3(-7, 0, -7));
+    e.Frame(kDt);
+    EXPECT_TRUE(WalkTo(a, Vec3(7, 0, 7)));
+}
+
 // Ways to take an agent off duty.
 struct IdleCase {
     const char* name;
@@ -435,15 +490,27 @@ TEST_F(NavTest, EachAgentWalksTheSurfaceItStandsOn) {
 }
 
 // A crowd crossing through itself, from positions and targets that depend only on the index.
-std::vector<Vec3> CrossingCrowd() {
+// With reused, the same arena was baked before, by a surface gone since, so the crowd walks a
+// mesh made from the kept bake.
+std::vector<Vec3> CrossingCrowd(bool reused = false) {
     Engine e;
     e.log.SetEcho(false);
     e.SetDeterministic(3);
-    GameObject* arena = e.scene.CreateObject("arena");
-    GameObject* floor = e.scene.CreateObject("floor", &arena->transform());
-    floor->transform().localPosition = Vec3(0, -0.25f, 0);
-    floor->AddComponent<BoxCollider>()->size = Vec3(20, 0.5f, 20);
-    arena->AddComponent<NavMeshSurface>()->BuildNavMesh();
+    auto makeArena = [&] {
+        GameObject* arena = e.scene.CreateObject("arena");
+        GameObject* floor = e.scene.CreateObject("floor", &arena->transform());
+        floor->transform().localPosition = Vec3(0, -0.25f, 0);
+        floor->AddComponent<BoxCollider>()->size = Vec3(20, 0.5f, 20);
+        return arena;
+    };
+    if (reused) {
+        GameObject* earlier = makeArena();
+        earlier->AddComponent<NavMeshSurface>()->BuildNavMesh();
+        e.scene.Destroy(earlier);
+        e.Frame(kDt);
+    }
+    makeArena()->AddComponent<NavMeshSurface>()->BuildNavMesh();
+    EXPECT_EQ(e.navigation.system().bakes(), 1);
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < 16; ++i) {
         GameObject* o = e.scene.CreateObject("bot");
@@ -467,6 +534,7 @@ std::vector<Vec3> CrossingCrowd() {
 TEST(NavDeterminismTest, TheSameCrowdEndsInTheSamePlaces) {
     const std::vector<Vec3> first = CrossingCrowd();
     EXPECT_EQ(first, CrossingCrowd());
+    EXPECT_EQ(first, CrossingCrowd(true));
     // They did move, through one another.
     EXPECT_GT(std::fabs(first[0].x + 7), 5);
 }

@@ -527,6 +527,71 @@ TEST_F(PlatformScene, HandlersMayAddComponentsWhileTheirObjectIsDestroyed) {
     }
 }
 
+// Destroyed objects and components leave gaps that are closed up later; through every round,
+// updates, searches and the object list keep the order of creation.
+TEST_F(PlatformScene, DestructionKeepsTheOrderOfWhatStays) {
+    std::vector<Probe*> probes;
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        probes.push_back(Make(name));
+    // Attached last, so it updates after h.
+    probes[6]->gameObject().AddComponent<OtherProbe>();
+    Frame();
+    Take();
+    auto names = [&] {
+        std::string out;
+        for (const auto& o : e.scene.objects())
+            out += o->name;
+        return out;
+    };
+    struct Round {
+        const char* name;
+        std::function<void()> destroy;
+        std::string objects;  // what stays, in order
+        Calls updates;        // the next frame's updates
+    };
+    const std::vector<Round> rounds = {
+        {"two in the middle",
+         [&] {
+             e.scene.Destroy(&probes[3]->gameObject());
+             e.scene.Destroy(&probes[1]->gameObject());
+         },
+         "acefgh",
+         {"a.Update", "c.Update", "e.Update", "f.Update", "g.Update", "h.Update", "g#2.Update"}},
+        {"a component, the object stays",
+         [&] { e.scene.Destroy(probes[6]); },
+         "acefgh",
+         {"a.Update", "c.Update", "e.Update", "f.Update", "h.Update", "g#2.Update"}},
+        {"the first, enough to close the gaps up",
+         [&] {
+             e.scene.Destroy(&probes[0]->gameObject());
+             e.scene.Destroy(&probes[4]->gameObject());
+         },
+         "cfgh",
+         {"c.Update", "f.Update", "h.Update", "g#2.Update"}},
+        {"one made after the gaps closed goes last",
+         [&] {
+             Make("i");
+             e.scene.Destroy(&probes[5]->gameObject());
+         },
+         "cghi",
+         {"c.Update", "h.Update", "g#2.Update", "i.Update"}},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        r.destroy();
+        Frame();
+        Take();
+        EXPECT_EQ(names(), r.objects);
+        EXPECT_EQ(e.scene.objects().size(), r.objects.size());
+        EXPECT_EQ(e.scene.FindFirst<Probe>()->gameObject().name, r.objects.substr(0, 1));
+        EXPECT_EQ(e.scene.FindAll<Probe>().size(), r.updates.size());
+        Frame();
+        Calls updates = Take();
+        std::erase_if(updates, [](const std::string& c) { return c.ends_with(".Start"); });
+        EXPECT_EQ(updates, r.updates);
+    }
+}
+
 TEST_F(PlatformScene, DestroyImmediateCallsHandlersAtOnce) {
     Probe* p = Make("a");
     Probe* c = Make("c", &p->transform());

@@ -210,6 +210,93 @@ TEST_F(PlatformTransform, WorldRotationFollowsEveryChangeAboveIt) {
     }
 }
 
+// The world pose is kept between reads. After any change, written to a field or made by a
+// call, every read must give exactly what a fresh walk up the parents gives.
+TEST_F(PlatformTransform, WorldPoseFollowsEveryChangeExactly) {
+    Transform& top = Make("top");
+    Transform& mid = Make("mid", &top);
+    Transform& low = Make("low", &mid);
+    Transform& other = Make("other");
+    Transform& sibling = Make("sibling", &mid);
+    for (Transform* t : {&top, &mid, &low, &other}) {
+        t->localPosition = Vec3(1, -2, 0.5f);
+        t->localRotation = math::Euler(10, 20, 30);
+        t->localScale = Vec3(1.5f, 0.5f, 2);
+    }
+    struct Walk {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    // The walk up the parents, the arithmetic as it was before anything was kept.
+    auto walk = [](const Transform& t) {
+        std::vector<const Transform*> chain;
+        for (const Transform* a = &t; a; a = a->parent())
+            chain.push_back(a);
+        Walk w{t.localPosition, chain.back()->localRotation, chain.back()->localScale};
+        for (size_t i = 1; i < chain.size(); ++i) {
+            const Transform& a = *chain[i];
+            w.position = a.localPosition + a.localRotation * (a.localScale * w.position);
+        }
+        for (size_t i = chain.size() - 1; i-- > 0;) {
+            w.rotation = glm::normalize(w.rotation * chain[i]->localRotation);
+            w.scale = w.scale * chain[i]->localScale;
+        }
+        return w;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changed", [] {}},
+        {"parent moved", [&] { mid.localPosition.x += 3; }},
+        {"parent turned", [&] { mid.localRotation = math::Euler(0, 90, 0); }},
+        {"parent scaled", [&] { mid.localScale.z = 4; }},
+        {"grandparent moved", [&] { top.localPosition = Vec3(-5, 1, 2); }},
+        {"grandparent turned", [&] { top.localRotation = math::Euler(45, 0, 10); }},
+        {"grandparent scaled", [&] { top.localScale = Vec3(3); }},
+        {"own fields written",
+         [&] {
+             low.localPosition.y = 7;
+             low.localRotation = math::Euler(0, 0, -60);
+             low.localScale = Vec3(0.25f);
+         }},
+        {"a sibling moved", [&] { sibling.localPosition = Vec3(9); }},
+        {"a value written again as it was", [&] { mid.localPosition = Vec3(mid.localPosition); }},
+        {"placed by world pose",
+         [&] {
+             low.SetPosition(Vec3(4, 5, 6));
+             low.SetRotation(math::Euler(5, 6, 7));
+         }},
+        {"parent placed by world pose", [&] { mid.SetPosition(Vec3(-1, 0, 3)); }},
+        {"moved under another parent, local values kept", [&] { low.SetParent(&other, false); }},
+        {"the new parent turned", [&] { other.localRotation = math::Euler(30, 60, 90); }},
+        {"the old parent moved", [&] { mid.localPosition = Vec3(100); }},
+        {"back under the old one, world pose kept", [&] { low.SetParent(&mid, true); }},
+        {"the parent to the root", [&] { mid.SetParent(nullptr, false); }},
+        {"to the root", [&] { low.SetParent(nullptr, true); }},
+        {"a root's own fields", [&] { low.localPosition = Vec3(1, 2, 3); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        // Read first, so a value kept from before the change would show.
+        (void)low.position();
+        (void)mid.rotation();
+        s.change();
+        for (const Transform* t : {&low, &mid, &top, &sibling}) {
+            SCOPED_TRACE(t->gameObject().name);
+            const Walk w = walk(*t);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                EXPECT_EQ(t->position(), w.position);
+                EXPECT_EQ(t->rotation(), w.rotation);
+                EXPECT_EQ(t->lossyScale(), w.scale);
+            }
+            EXPECT_EQ(t->forward(), w.rotation * Vec3(0, 0, 1));
+        }
+    }
+}
+
 TEST_F(PlatformTransform, SetParentKeepsWorldPoseOrLocalValues) {
     for (const bool stays : {true, false}) {
         SCOPED_TRACE(stays ? "world position stays" : "local values stay");

@@ -65,6 +65,7 @@ class Behaviour : public Component {
     bool started_ = false;
     bool startQueued_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it
+    size_t sceneSlot_ = 0;         // where the scene's update list holds it
 };
 
 }  // namespace cf

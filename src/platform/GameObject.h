@@ -123,6 +123,8 @@ class GameObject : public Object {
     bool activeInHierarchy_ = false;
     bool live_ = false;  // false while a spawn is still assembling the object
     bool destroyRequested_ = false;
+    bool componentsGone_ = false;  // listed by the scene for a component destroyed
+    size_t sceneIndex_ = 0;        // where the scene's object list holds it
     // Written by the physics each step: the live body on this object, valid while the stamp
     // is that step's.
     std::uint64_t physicsStamp_ = 0;

@@ -17,18 +17,28 @@ Scene::~Scene() {
 void Scene::Clear() {
     // Shutdown: no callbacks; routines die with their owners.
     for (Behaviour* b : behaviours_)
-        engine_.routines.Forget(*b);
+        if (b)
+            engine_.routines.Forget(*b);
     behaviours_.clear();
+    behaviourHoles_ = 0;
     startQueue_.clear();
     destroyQueue_.clear();
     componentDestroyQueue_.clear();
+    doomed_.clear();
+    componentsGone_.clear();
     objects_.clear();
+    objectHoles_ = 0;
+}
+
+void Scene::Adopt(std::unique_ptr<GameObject> o) {
+    o->sceneIndex_ = objects_.size();
+    objects_.push_back(std::move(o));
 }
 
 GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
     auto o = std::make_unique<GameObject>(*this, name);
     GameObject* raw = o.get();
-    objects_.push_back(std::move(o));
+    Adopt(std::move(o));
     if (parent)
         raw->transform().SetParent(parent, false);
     MakeLive(*raw);
@@ -72,7 +82,7 @@ GameObject* Scene::Build(const ObjectDesc& d, Transform* parent, const std::stri
                          Built& b) {
     auto o = std::make_unique<GameObject>(*this, d.name);
     GameObject* raw = o.get();
-    objects_.push_back(std::move(o));
+    Adopt(std::move(o));
     raw->tag = d.tag;
     raw->layer = d.layer;
     raw->activeSelf_ = d.active;
@@ -220,6 +230,7 @@ void Scene::OnBehaviourEnabledChanged(Behaviour& b, bool enabled) {
 
 void Scene::OnComponentAttached(GameObject& o, Component& c) {
     if (auto* b = c.AsBehaviour()) {
+        b->sceneSlot_ = behaviours_.size();
         behaviours_.push_back(b);
         if (o.live_ && o.activeInHierarchy_)
             ActivateBehaviour(*b);
@@ -284,6 +295,7 @@ void Scene::DestroyNow(GameObject& root) {
     collect(root);
     for (GameObject* o : subtree) {
         o->destroyRequested_ = true;
+        doomed_.push_back(o);
         // Snapshot: handlers may add components.
         std::vector<Behaviour*> behaviours;
         for (auto& c : o->components_)
@@ -322,7 +334,12 @@ void Scene::FlushDestroyed() {
                 engine_.routines.Forget(*b);
             }
             c->destroyRequested_ = true;
-            c->gameObject().ForgetLookups();
+            GameObject& owner = c->gameObject();
+            owner.ForgetLookups();
+            if (!owner.componentsGone_) {
+                owner.componentsGone_ = true;
+                componentsGone_.push_back(&owner);
+            }
             needsCompact_ = true;
         }
         std::vector<Ref<GameObject>> objects;
@@ -336,56 +353,82 @@ void Scene::FlushDestroyed() {
     Compact();
 }
 
+void Scene::Vacate(Behaviour& b) {
+    behaviours_[b.sceneSlot_] = nullptr;
+    ++behaviourHoles_;
+}
+
 void Scene::Compact() {
     if (!needsCompact_)
         return;
     needsCompact_ = false;
-    behaviours_.erase(
-        std::remove_if(
-            behaviours_.begin(), behaviours_.end(),
-            [](Behaviour* b) { return b->destroyRequested_ || b->gameObject().destroyRequested_; }),
-        behaviours_.end());
-    for (auto& o : objects_) {
+    // Components destroyed on objects that stay.
+    std::vector<GameObject*> changed;
+    changed.swap(componentsGone_);
+    for (GameObject* o : changed) {
+        o->componentsGone_ = false;
         if (o->destroyRequested_)
-            continue;
+            continue;  // freed whole below
         // The behaviour list first, while the components it points at are still there.
-        std::erase_if(o->behaviours_, [](const Behaviour* b) { return b->destroyRequested(); });
+        std::erase_if(o->behaviours_, [&](Behaviour* b) {
+            if (!b->destroyRequested())
+                return false;
+            Vacate(*b);
+            return true;
+        });
         // No lookup points at these: each was forgotten as its component was marked.
-        auto& cs = o->components_;
-        cs.erase(std::remove_if(
-                     cs.begin(), cs.end(),
-                     [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; }),
-                 cs.end());
+        std::erase_if(o->components_,
+                      [](const std::unique_ptr<Component>& c) { return c->destroyRequested_; });
     }
-    // Children go before parents so no transform points at a freed parent.
-    std::vector<std::unique_ptr<GameObject>> doomed;
-    auto keep = std::stable_partition(
-        objects_.begin(), objects_.end(),
-        [](const std::unique_ptr<GameObject>& o) { return !o->destroyRequested_; });
-    for (auto it = keep; it != objects_.end(); ++it)
-        doomed.push_back(std::move(*it));
-    objects_.erase(keep, objects_.end());
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        it->reset();
+    // Later objects first, as children usually are, so no transform points at a freed parent.
+    std::vector<GameObject*> doomed;
+    doomed.swap(doomed_);
+    std::sort(doomed.begin(), doomed.end(), [](const GameObject* a, const GameObject* b) {
+        return a->sceneIndex_ > b->sceneIndex_;
+    });
+    for (GameObject* o : doomed)
+        for (Behaviour* b : o->behaviours_)
+            Vacate(*b);
+    for (GameObject* o : doomed) {
+        std::unique_ptr<GameObject> gone = std::move(objects_[o->sceneIndex_]);
+        ++objectHoles_;
+        gone.reset();
+    }
+    CloseUp();
+}
+
+void Scene::CloseUp() {
+    if (objectHoles_ > 0 && objectHoles_ * 2 >= objects_.size()) {
+        std::erase(objects_, nullptr);
+        for (size_t i = 0; i < objects_.size(); ++i)
+            objects_[i]->sceneIndex_ = i;
+        objectHoles_ = 0;
+    }
+    if (behaviourHoles_ > 0 && behaviourHoles_ * 2 >= behaviours_.size()) {
+        std::erase(behaviours_, nullptr);
+        for (size_t i = 0; i < behaviours_.size(); ++i)
+            behaviours_[i]->sceneSlot_ = i;
+        behaviourHoles_ = 0;
+    }
 }
 
 void Scene::BroadcastPause(bool paused) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i)
-        if (behaviours_[i]->isActiveAndEnabled())
+        if (behaviours_[i] && behaviours_[i]->isActiveAndEnabled())
             behaviours_[i]->OnApplicationPause(paused);
 }
 
 void Scene::BroadcastFocus(bool focused) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i)
-        if (behaviours_[i]->isActiveAndEnabled())
+        if (behaviours_[i] && behaviours_[i]->isActiveAndEnabled())
             behaviours_[i]->OnApplicationFocus(focused);
 }
 
 GameObject* Scene::FindObject(const std::string& name) const {
     for (const auto& o : objects_)
-        if (!o->destroyRequested_ && o->activeInHierarchy_ && o->name == name)
+        if (o && !o->destroyRequested_ && o->activeInHierarchy_ && o->name == name)
             return o.get();
     return nullptr;
 }
@@ -393,7 +436,7 @@ GameObject* Scene::FindObject(const std::string& name) const {
 std::vector<GameObject*> Scene::Roots() const {
     std::vector<GameObject*> out;
     for (const auto& o : objects_)
-        if (!o->destroyRequested_ && !o->transform().parent())
+        if (o && !o->destroyRequested_ && !o->transform().parent())
             out.push_back(o.get());
     return out;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +22,54 @@ class SpawnContext {
     // An object path relative to scope ("" none, "." the scope root, "A/B", or "#id").
     virtual GameObject* ResolveObject(const std::string& scope, const std::string& ref) = 0;
     virtual const Template* ResolveTemplate(const std::string& path) = 0;
+};
+
+// The live objects in the order they were made: a view that passes over the empty slots
+// destroyed objects leave until the scene closes them up.
+class SceneObjects {
+  public:
+    using Slot = std::unique_ptr<GameObject>;
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Slot;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Slot*;
+        using reference = const Slot&;
+        iterator() = default;
+        iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { Skip(); }
+        reference operator*() const { return *at_; }
+        pointer operator->() const { return at_; }
+        iterator& operator++() {
+            ++at_;
+            Skip();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+      private:
+        void Skip() {
+            while (at_ != end_ && !*at_)
+                ++at_;
+        }
+        const Slot* at_ = nullptr;
+        const Slot* end_ = nullptr;
+    };
+
+    SceneObjects(const std::vector<Slot>& slots, size_t holes) : slots_(slots), holes_(holes) {}
+    iterator begin() const { return {slots_.data(), slots_.data() + slots_.size()}; }
+    iterator end() const { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
+    size_t size() const { return slots_.size() - holes_; }
+    bool empty() const { return size() == 0; }
+
+  private:
+    const std::vector<Slot>& slots_;
+    size_t holes_;
 };
 
 // Owns every scene object; runs the lifecycle steps of the frame.
@@ -48,7 +98,7 @@ class Scene {
     template <class T>
     T* FindFirst() const {
         for (const auto& o : objects_) {
-            if (o->destroyRequested_ || !o->activeInHierarchy_)
+            if (!o || o->destroyRequested_ || !o->activeInHierarchy_)
                 continue;
             if (auto* t = o->GetComponent<T>())
                 return t;
@@ -59,14 +109,14 @@ class Scene {
     std::vector<T*> FindAll() const {
         std::vector<T*> out;
         for (const auto& o : objects_)
-            if (!o->destroyRequested_ && o->activeInHierarchy_)
+            if (o && !o->destroyRequested_ && o->activeInHierarchy_)
                 for (auto* t : o->GetComponents<T>())
                     out.push_back(t);
         return out;
     }
     GameObject* FindObject(const std::string& name) const;
     std::vector<GameObject*> Roots() const;
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    SceneObjects objects() const { return {objects_, objectHoles_}; }
 
     // Frame steps.
     void RunStarts();
@@ -94,11 +144,21 @@ class Scene {
     void DisableBehaviour(Behaviour& b);
     void DestroyNow(GameObject& o);
     void Compact();
+    void Adopt(std::unique_ptr<GameObject> object);
+    void Vacate(Behaviour& b);
+    void CloseUp();
 
     Engine& engine_;
     const TemplateLibrary* library_ = nullptr;
+    // Both lists keep their order, which is the order of updates and searches. A destroyed
+    // entry leaves an empty slot, so a frame's destructions cost what was destroyed; the slots
+    // are closed up once they are half of a list.
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> behaviours_;
+    size_t objectHoles_ = 0;
+    size_t behaviourHoles_ = 0;
+    std::vector<GameObject*> doomed_;          // marked for destruction, freed by Compact
+    std::vector<GameObject*> componentsGone_;  // live objects with components to take out
     std::vector<Ref<Behaviour>> startQueue_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;

@@ -67,6 +67,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 ws = lossyScale();
     Detach();
     parent_ = newParent;
+    valid_ = false;
     if (parent_)
         parent_->children_.push_back(this);
     if (worldPositionStays) {
@@ -79,33 +80,56 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     owner_.OnParentChanged();
 }
 
+namespace {
+// Bit for bit, so the kept value is exactly the one the computation would give again.
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void Transform::Validate() const {
+    const Transform* p = parent_;
+    if (p)
+        p->Validate();
+    if (valid_ && Same(localPosition, seenPosition_) && Same(localRotation, seenRotation_) &&
+        Same(localScale, seenScale_) && (!p || p->version_ == seenParentVersion_))
+        return;
+    seenPosition_ = localPosition;
+    seenRotation_ = localRotation;
+    seenScale_ = localScale;
+    if (p) {
+        seenParentVersion_ = p->version_;
+        // The same arithmetic as a walk up the parents, so the values do not depend on when
+        // they were read.
+        worldPosition_ = p->TransformPoint(localPosition);
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation);
+        worldScale_ = p->worldScale_ * localScale;
+    } else {
+        worldPosition_ = localPosition;
+        worldRotation_ = localRotation;
+        worldScale_ = localScale;
+    }
+    valid_ = true;
+    ++version_;
+}
+
 Vec3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+    if (!parent_)
+        return localPosition;
+    Validate();
+    return worldPosition_;
 }
 
 void Transform::SetPosition(const Vec3& world) {
     localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
 
-namespace {
-// Bit for bit, so the kept value is exactly the one the product would give again.
-bool Same(const Quat& a, const Quat& b) {
-    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
-}
-}  // namespace
-
 Quat Transform::rotation() const {
     if (!parent_)
         return localRotation;
-    const Quat fromParent = parent_->rotation();
-    if (!rotationCached_ || !Same(fromParent, cachedFromParent_) ||
-        !Same(localRotation, cachedFromLocal_)) {
-        cachedFromParent_ = fromParent;
-        cachedFromLocal_ = localRotation;
-        cachedRotation_ = glm::normalize(fromParent * localRotation);
-        rotationCached_ = true;
-    }
-    return cachedRotation_;
+    Validate();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quat& world) {
@@ -126,7 +150,10 @@ void Transform::SetEulerAngles(const Vec3& d) {
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale : localScale;
+    if (!parent_)
+        return localScale;
+    Validate();
+    return worldScale_;
 }
 
 Vec3 Transform::forward() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,17 +53,25 @@ class Transform {
 
   private:
     void Detach();
+    // Brings the kept world pose up to date with the local values and the parent's pose.
+    void Validate() const;
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    // The world rotation is asked for all the time (physics reads every collider each step) and
-    // costs a product and a normalisation per ancestor. It is kept with the two values it was
-    // made from, so a change to either, however it was written, makes it again.
-    mutable Quat cachedRotation_ = Quat(1, 0, 0, 0);
-    mutable Quat cachedFromParent_ = Quat(1, 0, 0, 0);
-    mutable Quat cachedFromLocal_ = Quat(1, 0, 0, 0);
-    mutable bool rotationCached_ = false;
+    // The world pose is read all the time (physics reads every collider each step, the game its
+    // actors), and making it costs a walk up the parents. It is kept with the local values it
+    // was made from and the parent's pose version, so a change to any of them, however it was
+    // written, makes it again; reading it checks those up the parents but computes nothing.
+    mutable Vec3 worldPosition_ = Vec3(0);
+    mutable Quat worldRotation_ = Quat(1, 0, 0, 0);
+    mutable Vec3 worldScale_ = Vec3(1);
+    mutable Vec3 seenPosition_ = Vec3(0);
+    mutable Quat seenRotation_ = Quat(1, 0, 0, 0);
+    mutable Vec3 seenScale_ = Vec3(1);
+    mutable std::uint64_t seenParentVersion_ = 0;
+    mutable std::uint64_t version_ = 0;  // counts the changes of the kept world pose
+    mutable bool valid_ = false;
 };
 
 }  // namespace cf

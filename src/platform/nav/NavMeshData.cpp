@@ -25,6 +25,8 @@ constexpr unsigned short kWalkFlag = 1;
 // Speed changes take effect at once, as they do on the straight line.
 constexpr float kInstantAcceleration = 1e4f;
 constexpr int kMaxStraightPath = 128;
+// How far round an avoiding agent its neighbours are looked for, in radii.
+constexpr float kAvoidanceRangeRadii = 6;
 
 // Layers are kept as they are: arenas are small and the bake should stay quick.
 struct RawLayers final : dtTileCacheCompressor {
@@ -106,12 +108,15 @@ dtCrowdAgentParams ToCrowd(const NavAgentParams& p) {
     a.maxSpeed = std::max(p.maxSpeed, 0.0f);
     const bool avoid = p.avoidance >= 0;
     // Without avoidance the agent sees no neighbours, so nothing steers or pushes it; the
-    // others still keep clear of it.
-    a.collisionQueryRange = avoid ? a.radius * 12 : 1e-3f;
+    // others still keep clear of it. With it, the neighbours within six radii: Detour steers
+    // by the nearest six only, and in a crowd or a melee those stand closer than that.
+    a.collisionQueryRange = avoid ? a.radius * kAvoidanceRangeRadii : 1e-3f;
     a.pathOptimizationRange = a.radius * 30;
     a.separationWeight = avoid ? 2.0f : 0.0f;
     a.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (avoid)
+    // An agent held at speed 0 would sample only the zero velocity: its neighbours still push
+    // it and steer round it, but it chooses no velocity of its own.
+    if (avoid && a.maxSpeed > 0)
         a.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     a.obstacleAvoidanceType = static_cast<unsigned char>(avoid ? std::min(p.avoidance, 3) : 0);
     a.queryFilterType = 0;
@@ -190,9 +195,81 @@ struct NavMeshData::Impl {
     }
 };
 
+struct NavBake {
+    NavBuildSettings settings;
+    Vec3 bmin = Vec3(0), bmax = Vec3(0);
+    float maxAgentRadius = 1;
+    dtTileCacheParams cacheParams;
+    dtNavMeshParams meshParams;
+    // In the order they were added, so the copies get the same places and references.
+    std::vector<std::vector<unsigned char>> layers;
+    std::vector<std::vector<unsigned char>> tiles;
+};
+
+namespace {
+
+// A copy in Detour's memory, which the cache or mesh frees.
+unsigned char* DetourCopy(const std::vector<unsigned char>& bytes) {
+    auto* out = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bytes.size()), DT_ALLOC_PERM));
+    if (out)
+        std::memcpy(out, bytes.data(), bytes.size());
+    return out;
+}
+
+}  // namespace
+
 NavMeshData::~NavMeshData() = default;
 
 std::unique_ptr<NavMeshData> NavMeshData::Bake(const NavGeometry& g, const NavBuildSettings& in) {
+    const std::shared_ptr<const NavBake> bake = BakeTiles(g, in);
+    return bake ? FromBake(*bake) : nullptr;
+}
+
+std::unique_ptr<NavMeshData> NavMeshData::FromBake(const NavBake& b) {
+    std::unique_ptr<NavMeshData> data(new NavMeshData());
+    data->settings_ = b.settings;
+    data->bmin_ = b.bmin;
+    data->bmax_ = b.bmax;
+    data->impl_ = std::make_unique<Impl>();
+    Impl& m = *data->impl_;
+    m.filter.setIncludeFlags(kWalkFlag);
+    m.filter.setExcludeFlags(0);
+    m.maxAgentRadius = b.maxAgentRadius;
+    m.cache = dtAllocTileCache();
+    if (!m.cache ||
+        dtStatusFailed(m.cache->init(&b.cacheParams, &m.alloc, &m.compressor, &m.process)))
+        return nullptr;
+    for (const auto& layer : b.layers) {
+        unsigned char* copy = DetourCopy(layer);
+        if (!copy || dtStatusFailed(m.cache->addTile(copy, static_cast<int>(layer.size()),
+                                                     DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
+            dtFree(copy);
+            return nullptr;
+        }
+    }
+    m.mesh = dtAllocNavMesh();
+    if (!m.mesh || dtStatusFailed(m.mesh->init(&b.meshParams)))
+        return nullptr;
+    for (const auto& tile : b.tiles) {
+        unsigned char* copy = DetourCopy(tile);
+        if (!copy || dtStatusFailed(m.mesh->addTile(copy, static_cast<int>(tile.size()),
+                                                    DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(copy);
+            return nullptr;
+        }
+    }
+    m.query = dtAllocNavMeshQuery();
+    if (!m.query || dtStatusFailed(m.query->init(m.mesh, 2048)))
+        return nullptr;
+    m.crowd = m.MakeCrowd(kFirstCrowdCapacity);
+    if (!m.crowd)
+        return nullptr;
+    data->crowdCapacity_ = kFirstCrowdCapacity;
+    return data;
+}
+
+std::shared_ptr<const NavBake> NavMeshData::BakeTiles(const NavGeometry& g,
+                                                      const NavBuildSettings& in) {
     if (g.empty())
         return nullptr;
     NavBuildSettings s = in;
@@ -257,6 +334,13 @@ std::unique_ptr<NavMeshData> NavMeshData::Bake(const NavGeometry& g, const NavBu
     if (!m.cache || dtStatusFailed(m.cache->init(&tc, &m.alloc, &m.compressor, &m.process)))
         return nullptr;
 
+    auto bake = std::make_shared<NavBake>();
+    bake->settings = s;
+    bake->bmin = data->bmin_;
+    bake->bmax = data->bmax_;
+    bake->maxAgentRadius = m.maxAgentRadius;
+    bake->cacheParams = tc;
+
     const unsigned tiles = NextPow2(static_cast<unsigned>(tc.maxTiles));
     const int tileBits = std::min(Log2(tiles), 14);
     dtNavMeshParams np;
@@ -266,11 +350,9 @@ std::unique_ptr<NavMeshData> NavMeshData::Bake(const NavGeometry& g, const NavBu
     np.tileHeight = np.tileWidth;
     np.maxTiles = 1 << tileBits;
     np.maxPolys = 1 << (22 - tileBits);
+    bake->meshParams = np;
     m.mesh = dtAllocNavMesh();
     if (!m.mesh || dtStatusFailed(m.mesh->init(&np)))
-        return nullptr;
-    m.query = dtAllocNavMeshQuery();
-    if (!m.query || dtStatusFailed(m.query->init(m.mesh, 2048)))
         return nullptr;
 
     // Walkable triangles flat enough to stand on; the rest only take space.
@@ -374,11 +456,15 @@ std::unique_ptr<NavMeshData> NavMeshData::Bake(const NavGeometry& g, const NavBu
     if (data->polygonCount() == 0)
         return nullptr;
 
-    m.crowd = m.MakeCrowd(kFirstCrowdCapacity);
-    if (!m.crowd)
-        return nullptr;
-    data->crowdCapacity_ = kFirstCrowdCapacity;
-    return data;
+    // Both were filled from empty, so index order is the order the tiles came in.
+    for (int i = 0; i < m.cache->getTileCount(); ++i)
+        if (const dtCompressedTile* t = m.cache->getTile(i); t && t->data)
+            bake->layers.emplace_back(t->data, t->data + t->dataSize);
+    for (int i = 0; i < m.mesh->getMaxTiles(); ++i)
+        if (const dtMeshTile* t = static_cast<const dtNavMesh*>(m.mesh)->getTile(i);
+            t && t->header && t->data)
+            bake->tiles.emplace_back(t->data, t->data + t->dataSize);
+    return bake;
 }
 
 int NavMeshData::polygonCount() const {

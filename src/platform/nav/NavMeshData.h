@@ -68,6 +68,10 @@ struct NavAgentState {
     bool pending = false;    // the path to the target is still being searched
 };
 
+// What a bake made, before any carve or agent: the tiles of the mesh and of its tile cache.
+// A mesh made from it is the one the bake would make again.
+struct NavBake;
+
 class NavMeshData {
   public:
     ~NavMeshData();
@@ -77,6 +81,10 @@ class NavMeshData {
     // Bakes the geometry; nothing when no walkable polygon came out of it.
     static std::unique_ptr<NavMeshData> Bake(const NavGeometry& geometry,
                                              const NavBuildSettings& settings);
+    // The two halves of Bake: the costly one, and a new mesh from what it made.
+    static std::shared_ptr<const NavBake> BakeTiles(const NavGeometry& geometry,
+                                                    const NavBuildSettings& settings);
+    static std::unique_ptr<NavMeshData> FromBake(const NavBake& bake);
 
     const NavBuildSettings& settings() const { return settings_; }
     Vec3 boundsMin() const { return bmin_; }

@@ -76,7 +76,7 @@ bool NavMeshSurface::BuildNavMesh() {
     s.cellSize = cellSize;
     s.cellHeight = cellSize * 0.5f;
     s.tileSize = tileSize;
-    std::unique_ptr<NavMeshData> data = NavMeshData::Bake(g, s);
+    std::unique_ptr<NavMeshData> data = system_ ? system_->Bake(g, s) : NavMeshData::Bake(g, s);
     if (!data && Engine::HasCurrent())
         Engine::Current().log.Write(fmt::format(
             "NavMeshSurface on '{}': nothing walkable under it, no navigation mesh built",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/GameObject.h"
 #include "platform/NavMeshAgent.h"
@@ -19,6 +20,59 @@ constexpr float kMovedAway = 1e-3f;
 constexpr float kArrived = 0.01f;
 // Tiles a surface may rebuild for carves in one step; more wait for the next.
 constexpr int kTileRebuildsPerStep = 64;
+// Bakes kept for reuse: the park, the arena and a spare.
+constexpr size_t kKeptBakes = 3;
+
+// FNV-1a over the bytes of the values.
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Values(const std::vector<T>& v) {
+        const size_t n = v.size();
+        Bytes(&n, sizeof n);
+        Bytes(v.data(), v.size() * sizeof(T));
+    }
+    template <class T>
+    void Value(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+};
+
+std::uint64_t KeyOf(const NavGeometry& g, const NavBuildSettings& s) {
+    Hasher h;
+    h.Values(g.verts);
+    h.Values(g.tris);
+    h.Values(g.walkable);
+    h.Value(s.agentRadius);
+    h.Value(s.agentHeight);
+    h.Value(s.agentMaxClimb);
+    h.Value(s.agentMaxSlope);
+    h.Value(s.cellSize);
+    h.Value(s.cellHeight);
+    h.Value(s.tileSize);
+    return h.h;
+}
+
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool SameInput(const NavGeometry& a, const NavBuildSettings& as, const NavGeometry& b,
+               const NavBuildSettings& bs) {
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return SameBits(a.verts, b.verts) && SameBits(a.tris, b.tris) &&
+           SameBits(a.walkable, b.walkable) && same(as.agentRadius, bs.agentRadius) &&
+           same(as.agentHeight, bs.agentHeight) && same(as.agentMaxClimb, bs.agentMaxClimb) &&
+           same(as.agentMaxSlope, bs.agentMaxSlope) && same(as.cellSize, bs.cellSize) &&
+           same(as.cellHeight, bs.cellHeight) && as.tileSize == bs.tileSize;
+}
 
 template <class T>
 void Erase(std::vector<T*>& list, T* item) {
@@ -196,6 +250,25 @@ void NavSystem::Remove(NavMeshObstacle& o) {
 }
 
 // ---- surfaces ---------------------------------------------------------------------------------
+
+std::unique_ptr<NavMeshData> NavSystem::Bake(const NavGeometry& g, const NavBuildSettings& s) {
+    const std::uint64_t key = KeyOf(g, s);
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        if (kept_[i].key != key || !SameInput(kept_[i].geometry, kept_[i].settings, g, s))
+            continue;
+        // The one used last goes to the back, the one to drop first to the front.
+        std::rotate(kept_.begin() + static_cast<std::ptrdiff_t>(i),
+                    kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1, kept_.end());
+        const std::shared_ptr<const NavBake>& bake = kept_.back().bake;
+        return bake ? NavMeshData::FromBake(*bake) : nullptr;
+    }
+    ++bakes_;
+    std::shared_ptr<const NavBake> bake = NavMeshData::BakeTiles(g, s);
+    if (kept_.size() >= kKeptBakes)
+        kept_.erase(kept_.begin());
+    kept_.push_back({key, g, s, bake});
+    return bake ? NavMeshData::FromBake(*bake) : nullptr;
+}
 
 bool NavSystem::Usable(const NavMeshSurface& s) const {
     return s.data_ && s.isActiveAndEnabled();

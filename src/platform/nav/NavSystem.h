@@ -31,6 +31,15 @@ class NavSystem {
     void Add(NavMeshObstacle& o);
     void Remove(NavMeshObstacle& o);
 
+    // A mesh of the geometry. The same geometry with the same settings is baked once: a level
+    // spawned again brings the same park, and its mesh is made from the bake kept.
+    std::unique_ptr<NavMeshData> Bake(const NavGeometry& geometry,
+                                      const NavBuildSettings& settings);
+    // How many bakes really ran.
+    int bakes() const { return bakes_; }
+    // Drops the kept bakes: the next of each geometry bakes again.
+    void ForgetBakes() { kept_.clear(); }
+
     // A surface's new mesh, or none; its agents leave it and every agent finds its surface.
     void Replace(NavMeshSurface& s, std::unique_ptr<NavMeshData> data);
     // A surface became usable or stopped being so.
@@ -73,6 +82,15 @@ class NavSystem {
         std::uint32_t id;
     };
     std::vector<Orphan> orphans_;
+    // The last few bakes, each with its whole input: the key finds one, the input confirms it.
+    struct KeptBake {
+        std::uint64_t key = 0;
+        NavGeometry geometry;
+        NavBuildSettings settings;
+        std::shared_ptr<const NavBake> bake;  // none: nothing walkable came out
+    };
+    std::vector<KeptBake> kept_;
+    int bakes_ = 0;
 };
 
 }  // namespace cf
