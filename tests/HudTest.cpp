@@ -141,16 +141,27 @@ TEST_F(HudTest, HintEndsQuietlyWhenACellIsDestroyed) {
     EXPECT_FALSE(ui->mergeTutorialCoroutine.IsRunning());
 }
 
+// The hint's hand is drawn on the canvas, which covers the safe area only: a point on the
+// screen maps into the canvas by the safe area's corners, not the screen's.
 TEST_F(HudTest, ActConvertsScreenPixelsToCanvasUnitsAroundTheCentre) {
-    engine.screen.width = 540;  // half the canvas width: every pixel is two canvas units
-    engine.screen.height = 960;
-    const Vec2 centre = ui->Act(camera->transform().position() + Vec3(0, 0, 10));
-    EXPECT_NEAR(centre.x, 0, 1e-3);
-    EXPECT_NEAR(centre.y, 0, 1e-3);
-    const Vec3 s = camera->WorldToScreenPoint(Vec3(1, 1, 10));
-    const Vec2 c = ui->Act(Vec3(1, 1, 10));
-    EXPECT_NEAR(c.x, s.x * 2 - 540, 1e-2);
-    EXPECT_NEAR(c.y, s.y * 2 - 960, 1e-2);
+    struct Case {
+        const char* name;
+        Screen::Insets insets;
+    };
+    for (const Case& c : {Case{"whole screen", {}}, Case{"notch and home bar", {0, 47, 0, 34}},
+                          Case{"side insets", {30, 0, 10, 0}}}) {
+        SCOPED_TRACE(c.name);
+        engine.screen.width = 540;  // half the canvas width: every pixel is two canvas units
+        engine.screen.height = 960;
+        engine.screen.insets = c.insets;
+        const Rect safe = engine.screen.safeArea();
+        for (const Vec3 world : {Vec3(0, 0, 10), Vec3(1, 1, 10), Vec3(-2, 0.5f, 10)}) {
+            const Vec3 s = camera->WorldToScreenPoint(camera->transform().position() + world);
+            const Vec2 got = ui->Act(camera->transform().position() + world);
+            EXPECT_NEAR(got.x, (s.x - safe.x) / safe.width * 1080 - 540, 1e-2);
+            EXPECT_NEAR(got.y, (s.y - safe.y) / safe.height * 1920 - 960, 1e-2);
+        }
+    }
 }
 
 // ---- the HUD on screens of every shape -----------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "persistence/GameData.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
@@ -9,6 +11,7 @@
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
 #include "platform/Saturating.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 
 namespace cf {
@@ -143,11 +146,16 @@ Vec2 GameUI::Act(const Vec3& position) const {
         return Vec2(0);
     const Vec3 s = cam->WorldToScreenPoint(position);
     const Rect r = mCanvas->rect();
-    const float x =
-        s.x * (r.width / static_cast<float>(cam->pixelWidth())) - mCanvas->sizeDelta.x * 0.5f;
-    const float y =
-        s.y * (r.height / static_cast<float>(cam->pixelHeight())) - mCanvas->sizeDelta.y * 0.5f;
-    return Vec2(x, y);
+    // The canvas covers the safe area only, not the notch and home bar around it.
+    const float w = static_cast<float>(std::max(cam->pixelWidth(), 1));
+    const float h = static_cast<float>(std::max(cam->pixelHeight(), 1));
+    const Rect safe = Screen::SafeArea();
+    const float sx = Screen::Width() > 0 ? w / static_cast<float>(Screen::Width()) : 1.0f;
+    const float sy = Screen::Height() > 0 ? h / static_cast<float>(Screen::Height()) : 1.0f;
+    const float fx = (s.x - safe.x * sx) / std::max(safe.width * sx, 1.0f);
+    const float fy = (s.y - safe.y * sy) / std::max(safe.height * sy, 1.0f);
+    return Vec2(fx * r.width - mCanvas->sizeDelta.x * 0.5f,
+                fy * r.height - mCanvas->sizeDelta.y * 0.5f);
 }
 
 void GameUI::Describe(Fields<GameUI>& f) {
