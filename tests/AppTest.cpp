@@ -68,7 +68,7 @@ TEST_F(AppTest, WindowOptionsOutOfRangeAreRefused) {
 // Without a display the agent plays headless, and says why.
 TEST_F(AppTest, AutoplayWithoutADisplayPlaysHeadless) {
     const Result r = RunBinary("--autoplay --levels 1 --seed 7 --data-dir " + dir.str() +
-                               "/data --assets " + CROWDFORGE_TEST_ASSETS,
+                                   "/data --assets " + CROWDFORGE_TEST_ASSETS,
                                "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("no window"), std::string::npos) << r.output;
@@ -108,9 +108,11 @@ TEST_F(AppTest, ScriptRunWritesTheTraceAndTheProfile) {
     const Result r = RunBinary("--headless --script " + (dir / "run.txt") + " --data-dir " +
                                (dir / "data") + " --seed 3 --trace " + (dir / "trace.jsonl"));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("pim_lvl_started (1, 1)"), std::string::npos);
+    // Standard output holds what the script dumps, the log lines are in the trace.
+    EXPECT_EQ(r.output.find("pim_lvl_started"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(R"("exists":true)"), std::string::npos);
     const std::string trace = test::ReadFile(dir / "trace.jsonl");
+    EXPECT_NE(trace.find(R"("type":"log","text":"pim_lvl_started (1, 1))"), std::string::npos);
     EXPECT_NE(trace.find(R"("type":"haptic","kind":"MediumImpact")"), std::string::npos);
     EXPECT_NE(trace.find(R"("type":"hud_visibility","object":"Start","active":false)"),
               std::string::npos);
