@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -233,6 +234,29 @@ TEST_F(AppTest, ProgressThatCannotBeSavedIsSaidOnceAndAutoplayFails) {
         EXPECT_EQ(Count(r.output, "crowdforge: Progress is not being saved ("), 1) << r.output;
         EXPECT_EQ(test::ReadFile(data + "/data"), "in the way");
     }
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+// A session played in the real window with real mouse events (a button, a drag, F9) replays
+// headless with every state check the same: scripts/record-check, where it can run.
+TEST(AppWindowTest, AWindowSessionReplaysHeadless) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") !=
+        0)
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    const std::string check =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts/record-check")
+            .string();
+    const Result r = RunBinary("", check);
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t replayed = 0;
+    for (size_t at = 0; (at = r.output.find("every check the same", at)) != std::string::npos; ++at)
+        ++replayed;
+    EXPECT_EQ(replayed, 2u) << r.output;
 }
 
 }  // namespace

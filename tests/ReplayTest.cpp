@@ -41,7 +41,11 @@ TEST_P(GoldenReplayTest, ReplaysToItsEndWithEveryCheckTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, GoldenReplayTest, ::testing::ValuesIn(Goldens()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // A short session recorded through the driver, as a test makes one.
 std::string Record(const std::string& script, const std::string& dataDir,
