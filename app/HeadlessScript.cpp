@@ -696,9 +696,15 @@ bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>
 }
 
 std::string HeadlessScript::CommandsDoc() {
+    // A bar inside a cell would end it.
+    auto cell = [](std::string text) {
+        for (size_t at = 0; (at = text.find('|', at)) != std::string::npos; at += 2)
+            text.insert(at, "\\");
+        return text;
+    };
     std::string doc = "| command | effect |\n|---|---|\n";
     for (const Spec& s : Specs())
-        doc += fmt::format("| `{}` | {} |\n", s.usage, s.help);
+        doc += fmt::format("| `{}` | {} |\n", cell(s.usage), cell(s.help));
     return doc;
 }
 
