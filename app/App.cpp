@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,14 @@
 #include "AutoplayRun.h"
 #include "Game.h"
 #include "HeadlessScript.h"
+#include "Replay.h"
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
 #include "content/DataFormatDoc.h"
 #include "platform/FolderLock.h"
 #include "platform/Screen.h"
+#include "platform/SessionRecorder.h"
+#include "platform/StateDigest.h"
 #include "platform/Storage.h"
 #include "platform/sdl/WindowApp.h"
 
@@ -74,9 +78,31 @@ bool ReadScript(const std::string& path, std::string& text, std::string& error) 
     return true;
 }
 
+// A recording needs a seeded run; one the player did not seed gets one from the clock.
+std::uint32_t SeedOf(GameOptions& options) {
+    if (!options.seed)
+        options.seed = static_cast<std::uint32_t>(
+            std::chrono::steady_clock::now().time_since_epoch().count() % 0xffffffffu);
+    return *options.seed;
+}
+
+std::string AssetsOf(const GameOptions& options) {
+    return options.assetsDir.empty() ? std::string(CROWDFORGE_DEFAULT_ASSETS) : options.assetsDir;
+}
+
+bool SaveRecording(const SessionRecorder& recorder, const std::string& path) {
+    std::string error;
+    if (recorder.Save(path, error))
+        return true;
+    std::cerr << "crowdforge: " << error << "\n";
+    return false;
+}
+
 // noWindow: why the window did not open, when the player asked for none in particular.
+// replay: the script must be a recording. record: where to write this run as one.
 int RunHeadless(GameOptions options, const std::string& scriptPath,
-                const std::string& noWindow = "") {
+                const std::string& noWindow = "", bool replay = false,
+                const std::string& record = "") {
     std::string text;
     std::optional<std::filesystem::path> scratch;
     if (scriptPath.empty()) {
@@ -100,11 +126,44 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
             std::cerr << (scriptPath.empty() ? "built-in" : scriptPath) << ": " << e << "\n";
         return 2;
     }
+    const HeadlessScript::Start& start = script.start();
+    if (replay && !start.recording) {
+        std::cerr << "crowdforge: " << scriptPath << " is not a recording (no recording line)\n";
+        return 2;
+    }
+    if (start.recording) {
+        options.seed = start.seed;
+        if (options.dataDir.empty()) {
+            scratch = std::filesystem::temp_directory_path() /
+                      ("crowdforge-replay-" + std::to_string(::getpid()));
+            std::error_code ec;
+            std::filesystem::remove_all(*scratch, ec);
+            options.dataDir = scratch->string();
+        }
+        std::string why;
+        if (!Replay::PrepareFolder(start, options.dataDir, why)) {
+            std::cerr << "crowdforge: " << why << "\n";
+            return 2;
+        }
+        if (!start.assetsDigest.empty() &&
+            StateDigest::FolderDigest(AssetsOf(options)) != start.assetsDigest)
+            std::cerr << "crowdforge: the assets differ from the recording's; the replay goes "
+                         "on, and a changed rule shows at the first check it changes\n";
+    }
+    // Logs go to the trace; standard output is left to what the script dumps.
+    options.echoLog = false;
+    SessionRecorder recorder;
+    const std::uint32_t seed = record.empty() ? 0 : SeedOf(options);
     FolderLock lock;
     if (!LockDataFolder(options, lock))
         return 2;
+    const std::string assets = AssetsOf(options);
     Game game(std::move(options));
     game.engine().notices.SetEcho(&std::cerr);
+    if (!record.empty()) {
+        recorder.Begin(game.engine(), seed, assets);
+        game.SetRecorder(&recorder);
+    }
     if (!game.Boot()) {
         for (const auto& e : game.errors())
             std::cerr << e << "\n";
@@ -113,6 +172,12 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
     const bool ok = script.Run(game, std::cout, errors);
     for (const auto& e : errors)
         std::cerr << scriptPath << ": " << e << "\n";
+    recorder.End();
+    if (!record.empty() && !SaveRecording(recorder, record))
+        return 2;
+    if (ok && start.recording)
+        std::cout << "crowdforge: replayed " << scriptPath << " to frame "
+                  << game.engine().time.frame << ", every check the same\n";
     if (scratch) {
         std::error_code ec;
         std::filesystem::remove_all(*scratch, ec);
@@ -123,7 +188,7 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
 // scratch: play on a folder of its own that is removed afterwards, so a demonstration leaves a
 // player's profile alone.
 int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bool scratch,
-                        const std::string& noWindow = "") {
+                        const std::string& noWindow = "", const std::string& record = "") {
     std::optional<std::filesystem::path> folder;
     if (scratch && options.dataDir.empty()) {
         folder = std::filesystem::temp_directory_path() /
@@ -140,7 +205,19 @@ int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bo
                   << (folder ? " (data in " + folder->string() + ")" : "") << "\n";
     AutoplayOptions withNotices = autoplay;
     withNotices.notices = &std::cerr;
+    SessionRecorder recorder;
+    if (!record.empty()) {
+        if (!options.seed)
+            options.seed = autoplay.seed;
+        withNotices.recorder = &recorder;
+    }
     const AutoplayResult result = RunAutoplay(options, withNotices, &std::cout);
+    if (!record.empty()) {
+        if (result.relaunches > 0)
+            std::cerr << "crowdforge: the recording ends where the game was started again\n";
+        if (!SaveRecording(recorder, record))
+            return 2;
+    }
     for (const auto& e : result.errors)
         std::cerr << e << "\n";
     if (!result.errors.empty())
@@ -162,24 +239,35 @@ int RunAutoplayHeadless(GameOptions options, const AutoplayOptions& autoplay, bo
     return 0;
 }
 
-int RunWindowed(GameOptions options, GameWindow& window) {
-    // The lock and the game are shared with the window: in a browser the frames run after
-    // this returns.
+// The window always records, from before the boot, so that F9 or the debug panel can save the
+// session whenever a player meets a bug; the run is seeded for that. record: also written
+// there when the window closes.
+int RunWindowed(GameOptions options, GameWindow& window, const std::string& record) {
+    // The lock, the game and its recorder are shared with the window: in a browser the frames
+    // run after this returns.
     struct Playing {
         FolderLock lock;
+        SessionRecorder recorder;
         std::optional<Game> game;
     };
     auto playing = std::make_shared<Playing>();
     if (!LockDataFolder(options, playing->lock))
         return 2;
+    const std::uint32_t seed = SeedOf(options);
+    const std::string assets = AssetsOf(options);
     Game& game = playing->game.emplace(std::move(options));
     game.engine().notices.SetEcho(&std::cerr);
+    playing->recorder.Begin(game.engine(), seed, assets);
     if (!game.Boot()) {
         for (const auto& e : game.errors())
             std::cerr << e << "\n";
         return 2;
     }
-    return window.Run(game.engine(), playing) ? 0 : 1;
+    window.SetRecorder(&playing->recorder);
+    const bool shown = window.Run(game.engine(), playing);
+    if (!record.empty() && !SaveRecording(playing->recorder, record))
+        return 2;
+    return shown ? 0 : 1;
 }
 
 // The agent plays in the window as it does headless, one line per level run, and the window
@@ -255,12 +343,19 @@ int RunApp(int argc, char** argv) {
     app.add_option("--assets", options.assetsDir, "Assets folder");
     app.add_option("--trace", options.tracePath, "Write the trace (JSON lines) to this file");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the shared random source");
+    std::string record, replay;
+    app.add_option("--record", record,
+                   "Write the session (its input, frame by frame) to this file as a recording");
+    auto* replayOpt = app.add_option(
+        "--replay", replay, "Replay a recording headless, failing at the first frame that differs");
+    replayOpt->excludes("--script")->excludes(windowFlag);
     bool autoplay = false;
     AutoplayOptions autoplayOptions;
     auto* autoplayFlag = app.add_flag(
         "--autoplay", autoplay,
         "The autoplay agent plays, one line per level run (in the window unless --headless)");
     autoplayFlag->excludes("--script");
+    autoplayFlag->excludes(replayOpt);
     app.add_option("--levels", autoplayOptions.levels, "With --autoplay: level runs to play")
         ->check(CLI::Range(1, 1000000))
         ->needs(autoplayFlag);
@@ -271,6 +366,11 @@ int RunApp(int argc, char** argv) {
     std::string validateDir;
     auto* validate = app.add_subcommand("validate", "Check a data folder and report every problem");
     validate->add_option("DIR", validateDir, "Assets folder (default: the game's own)");
+
+    std::string scriptDocPath;
+    auto* scriptDoc = app.add_subcommand(
+        "script-doc", "Rewrite the command list of the headless-script document");
+    scriptDoc->add_option("FILE", scriptDocPath, "The document")->required();
 
     std::string docPath;
     auto* doc = app.add_subcommand("data-format-doc",
@@ -304,6 +404,16 @@ int RunApp(int argc, char** argv) {
         return ValidateFolder(
             validateDir.empty() ? std::string(CROWDFORGE_DEFAULT_ASSETS) : validateDir, std::cout);
     }
+    if (*scriptDoc) {
+        std::string error;
+        if (!HeadlessScript::UpdateDoc(scriptDocPath, &error)) {
+            std::cerr << "crowdforge: " << error << "\n";
+            return 2;
+        }
+        return 0;
+    }
+    if (!replay.empty())
+        return RunHeadless(std::move(options), replay, "", true, record);
     if (*doc) {
         std::string error;
         if (!UpdateDataFormatDoc(docPath, RegisterAllComponents(), &error)) {
@@ -320,7 +430,7 @@ int RunApp(int argc, char** argv) {
         if (autoplay)
             AutoplayInWindow(windowOptions, autoplayOptions);
         if (auto window = GameWindow::Open(windowOptions, noWindow))
-            return RunWindowed(std::move(options), *window);
+            return RunWindowed(std::move(options), *window, record);
         if (forceWindow) {
             std::cerr << "crowdforge: cannot open the window: " << noWindow << "\n";
             return 2;
@@ -328,11 +438,11 @@ int RunApp(int argc, char** argv) {
     }
     if (autoplay)
         return RunAutoplayHeadless(std::move(options), autoplayOptions, false,
-                                   headless ? "" : noWindow);
+                                   headless ? "" : noWindow, record);
     // Without a display and without a script, the agent shows the game being played.
     if (script.empty() && !headless)
         return RunAutoplayHeadless(std::move(options), autoplayOptions, true, noWindow);
-    return RunHeadless(std::move(options), script, noWindow);
+    return RunHeadless(std::move(options), script, noWindow, false, record);
 }
 
 }  // namespace cf

@@ -8,6 +8,8 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/SessionRecorder.h"
+
 namespace cf {
 
 std::string FormatLevelRun(const LevelRun& r) {
@@ -40,6 +42,12 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
         auto game = std::make_unique<Game>(gameOptions);
         game->engine().notices.SetEcho(options.notices);
         game->engine().notices.CarryOver(said);
+        const bool recording = options.recorder && result.relaunches == 0;
+        if (recording) {
+            options.recorder->Begin(game->engine(), gameOptions.seed.value_or(0),
+                                    game->options().assetsDir);
+            game->SetRecorder(options.recorder);
+        }
         if (!game->Boot()) {
             result.errors = game->errors();
             return result;
@@ -72,6 +80,8 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
                 ++result.relaunches;
             }
         }
+        if (recording)
+            options.recorder->End();
         said.CarryOver(game->engine().notices);
     }
     return result;

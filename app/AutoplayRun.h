@@ -10,6 +10,8 @@
 
 namespace cf {
 
+class SessionRecorder;
+
 struct AutoplayOptions {
     int levels = 3;
     std::uint32_t seed = 1;
@@ -24,6 +26,8 @@ struct AutoplayOptions {
     std::function<void(Game&)> beforeFrame;
     // Where the player's notices are printed (a save that failed, a file set aside); none.
     std::ostream* notices = nullptr;
+    // Records the first launch (the game options must carry a seed); a relaunch ends it.
+    SessionRecorder* recorder = nullptr;
 };
 
 struct AutoplayResult {

@@ -2,6 +2,7 @@
 
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
+#include "platform/SessionRecorder.h"
 #include "platform/Storage.h"
 
 namespace cf {
@@ -45,7 +46,11 @@ bool Game::Boot() {
 }
 
 void Game::Frame(double seconds) {
+    if (recorder_)
+        recorder_->BeforeFrame(seconds);
     engine_.Frame(seconds);
+    if (recorder_)
+        recorder_->AfterFrame();
 }
 
 }  // namespace cf

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/InputRouter.h"
 
 namespace cf {
+
+class SessionRecorder;
 
 struct GameOptions {
     std::string assetsDir;
@@ -28,13 +31,20 @@ class Game {
     const std::vector<std::string>& errors() const { return errors_; }
 
     void Frame(double seconds = 1.0 / 60.0);
+    // Hears every frame from now on (and the recorder the input before it); none stops that.
+    void SetRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
     Engine& engine() { return engine_; }
+    // The headless driver's way in for presses, touches, keys and buttons, kept between
+    // scripts run on this game (a press in one and its drag in the next).
+    InputRouter& router() { return router_; }
     const GameOptions& options() const { return options_; }
 
   private:
     GameOptions options_;
     Engine engine_;
+    InputRouter router_{engine_};
     std::vector<std::string> errors_;
+    SessionRecorder* recorder_ = nullptr;
 };
 
 }  // namespace cf

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <map>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -13,10 +13,17 @@
 
 #include "Game.h"
 #include "SceneDump.h"
+#include "core/GameManager.h"
 #include "core/GameUI.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
 #include "platform/Behaviour.h"
 #include "platform/Button.h"
+#include "platform/InputRouter.h"
 #include "platform/Joystick.h"
+#include "platform/ScenePath.h"
+#include "platform/SessionRecorder.h"
+#include "platform/StateDigest.h"
 #include "platform/gles/PngFile.h"
 #include "platform/sdl/WindowApp.h"
 
@@ -25,32 +32,8 @@ namespace cf {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-struct Syntax {
-    int minArgs, maxArgs;
-    const char* usage;
-};
-
-const std::map<std::string, Syntax>& Syntaxes() {
-    static const std::map<std::string, Syntax> syntaxes{
-        {"frames", {1, 1, "frames N"}},
-        {"press", {2, 2, "press X Y"}},
-        {"move", {2, 2, "move X Y"}},
-        {"release", {2, 2, "release X Y"}},
-        {"tap", {2, 2, "tap X Y"}},
-        {"button", {1, 1, "button N"}},
-        {"joystick", {2, 2, "joystick H V"}},
-        {"pause", {0, 0, "pause"}},
-        {"resume", {0, 0, "resume"}},
-        {"focus", {1, 1, "focus on|off"}},
-        {"debug", {1, 1000, "debug TEXT"}},
-        {"dump", {1, 3, "dump scene [FILE] | dump file PATH [FILE]"}},
-        {"note", {1, 1000, "note TEXT"}},
-        {"call", {2, 3, "call TYPE METHOD [ARG]"}},
-        {"shot", {1, 1, "shot FILE"}},
-    };
-    return syntaxes;
-}
+using Command = HeadlessScript::Command;
+constexpr double kFrame = 1.0 / 60.0;
 
 bool ToInt(const std::string& s, long long& out) {
     const char* b = s.data();
@@ -61,24 +44,56 @@ bool ToInt(const std::string& s, long long& out) {
 
 // Finite numbers only: a NaN or infinite pointer position would carry into every object the
 // drag moves.
-bool ToFloat(const std::string& s, float& out) {
+bool ToDouble(const std::string& s, double& out) {
     try {
         size_t used = 0;
-        out = std::stof(s, &used);
+        out = std::stod(s, &used);
         return used == s.size() && std::isfinite(out);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool WriteOut(const std::string& file, const std::string& text, std::ostream& out,
+bool ToFloat(const std::string& s, float& out) {
+    double d = 0;
+    if (!ToDouble(s, d) || std::fabs(d) > 3.0e38)
+        return false;
+    out = std::stof(s);
+    return std::isfinite(out);
+}
+
+bool Floats(const Command& c, size_t from, size_t count) {
+    float f = 0;
+    for (size_t i = from; i < from + count; ++i)
+        if (i >= c.args.size() || !ToFloat(c.args[i], f))
+            return false;
+    return true;
+}
+
+float Num(const Command& c, size_t i) {
+    return std::stof(c.args[i]);
+}
+
+// The words before the last n: a path with spaces in its names.
+std::string Leading(const Command& c, size_t n) {
+    std::string out;
+    for (size_t i = 0; i + n < c.args.size(); ++i)
+        out += (i ? " " : "") + c.args[i];
+    return out;
+}
+
+bool WriteOut(const std::string& file, const std::string& text, bool newline, std::ostream& out,
               std::string& error) {
     if (file.empty()) {
-        out << text << '\n';
+        out << text;
+        if (newline)
+            out << '\n';
         return true;
     }
     std::ofstream f(file, std::ios::binary);
-    f << text << '\n';
+    f << text;
+    if (newline)
+        f << '\n';
     if (!f) {
         error = "cannot write " + file;
         return false;
@@ -86,14 +101,530 @@ bool WriteOut(const std::string& file, const std::string& text, std::ostream& ou
     return true;
 }
 
+bool SafeDataPath(const std::string& p) {
+    return !p.empty() && p.find("..") == std::string::npos && p[0] != '/';
+}
+
+// What the commands run with.
+struct Runner {
+    Game& game;
+    Engine& e;
+    std::ostream& out;
+    std::vector<std::string>& errors;
+    InputRouter& router;
+    std::unique_ptr<ShotRenderer> shots;
+    std::string shotsRefused;  // remembered, not retried on every shot
+
+    Runner(Game& g, std::ostream& o, std::vector<std::string>& errs)
+        : game(g), e(g.engine()), out(o), errors(errs), router(g.router()) {}
+
+    void Frame(double seconds) {
+        router.BeforeFrame();
+        game.Frame(seconds);
+    }
+    bool Fail(const Command& c, const std::string& message) {
+        errors.push_back(fmt::format("line {}: {}", c.line, message));
+        return false;
+    }
+};
+
+// The phase a wait names, as the game is in it now.
+bool InPhase(const std::string& phase) {
+    const GameManager* gm = GameManager::Instance();
+    if (!gm)
+        return false;
+    if (phase == "runner")
+        return gm->isRunnerPart;
+    if (phase == "merge")
+        return gm->isMergePart;
+    if (phase == "park")
+        return gm->isIdlePart;
+    // The battle: the fight began (the grids are put away) and the level is still on.
+    for (const MergeSetting* m : Engine::Current().scene.FindAll<MergeSetting>())
+        if (const GridSetting* grid = m->PlayerGridSetting.get();
+            grid && !grid->gameObject().activeSelf() && !gm->isMergePart && !gm->isRunnerPart &&
+            !gm->isIdlePart)
+            return true;
+    return false;
+}
+
+struct Spec {
+    const char* name;
+    int minArgs, maxArgs;
+    const char* usage;
+    const char* help;
+    // Checks the arguments: empty, or what is wrong.
+    std::function<std::string(const Command&)> check;
+    // Runs the command: false stops the run (the message is in the runner's errors).
+    std::function<bool(Runner&, const Command&)> run;
+    bool start = false;  // read before the game is made (a recording's head)
+};
+
+std::string NeedFloats(const Command& c, size_t from, size_t count, const char* usage) {
+    return Floats(c, from, count) ? "" : fmt::format("expected finite numbers: {}", usage);
+}
+
+const std::vector<Spec>& Specs() {
+    static const std::vector<Spec> specs{
+        {"frames", 1, 2, "frames N [DT]",
+         "runs N frames, each of DT seconds (default 1/60; recordings give the window's own)",
+         [](const Command& c) -> std::string {
+             long long n = 0;
+             double dt = 0;
+             if (!ToInt(c.args[0], n) || n < 0 || n > 100'000'000)
+                 return "frames takes a whole number of frames, 0 or more";
+             if (c.args.size() > 1 && (!ToDouble(c.args[1], dt) || dt < 0 || dt > 10))
+                 return "a frame lasts 0 to 10 seconds";
+             return "";
+         },
+         [](Runner& r, const Command& c) {
+             const long long n = std::stoll(c.args[0]);
+             const double dt = c.args.size() > 1 ? std::stod(c.args[1]) : kFrame;
+             for (long long i = 0; i < n; ++i)
+                 r.Frame(dt);
+             return true;
+         }},
+        {"press", 2, 2, "press X Y",
+         "the mouse button goes down at (X, Y) and the input router decides whose it is: a HUD "
+         "button's (pressed at once), else the pointer's, seen by the next frame (in the lower "
+         "part of the screen it also starts the floating stick)",
+         [](const Command& c) { return NeedFloats(c, 0, 2, "press X Y"); },
+         [](Runner& r, const Command& c) {
+             r.router.MouseDown(Vec2(Num(c, 0), Num(c, 1)));
+             return true;
+         }},
+        {"move", 2, 2, "move X Y", "the mouse moves to (X, Y)",
+         [](const Command& c) { return NeedFloats(c, 0, 2, "move X Y"); },
+         [](Runner& r, const Command& c) {
+             r.router.MouseMove(Vec2(Num(c, 0), Num(c, 1)));
+             return true;
+         }},
+        {"release", 2, 2, "release X Y", "the mouse button goes up at (X, Y)",
+         [](const Command& c) { return NeedFloats(c, 0, 2, "release X Y"); },
+         [](Runner& r, const Command& c) {
+             r.router.MouseUp(Vec2(Num(c, 0), Num(c, 1)));
+             return true;
+         }},
+        {"tap", 2, 2, "tap X Y", "press, one frame, release, one frame",
+         [](const Command& c) { return NeedFloats(c, 0, 2, "tap X Y"); },
+         [](Runner& r, const Command& c) {
+             const Vec2 at(Num(c, 0), Num(c, 1));
+             r.router.MouseDown(at);
+             r.Frame(kFrame);
+             r.router.MouseUp(at);
+             r.Frame(kFrame);
+             return true;
+         }},
+        {"touch", 4, 4, "touch down|move|up FINGER X Y",
+         "a finger (a whole number naming it) touches, moves or lifts at (X, Y); the first "
+         "finger down is the primary pointer until it lifts, and the mouse waits meanwhile",
+         [](const Command& c) -> std::string {
+             long long id = 0;
+             if (c.args[0] != "down" && c.args[0] != "move" && c.args[0] != "up")
+                 return "expected: touch down|move|up FINGER X Y";
+             if (!ToInt(c.args[1], id))
+                 return "a finger is named by a whole number";
+             return NeedFloats(c, 2, 2, "touch down|move|up FINGER X Y");
+         },
+         [](Runner& r, const Command& c) {
+             const auto id = static_cast<std::int64_t>(std::stoll(c.args[1]));
+             const Vec2 at(Num(c, 2), Num(c, 3));
+             if (c.args[0] == "down")
+                 r.router.FingerDown(id, at);
+             else if (c.args[0] == "move")
+                 r.router.FingerMove(id, at);
+             else
+                 r.router.FingerUp(id, at);
+             return true;
+         }},
+        {"key", 2, 2, "key left|right|up|down|a|d|w|s down|up",
+         "an arrow key (or W, A, S, D by position) goes down or up; held keys steer the HUD "
+         "joystick as the window's do",
+         [](const Command& c) -> std::string {
+             static const std::vector<std::string> keys{"left", "right", "up", "down",
+                                                        "a",    "d",     "w",  "s"};
+             if (std::find(keys.begin(), keys.end(), c.args[0]) == keys.end() ||
+                 (c.args[1] != "down" && c.args[1] != "up"))
+                 return "expected: key left|right|up|down|a|d|w|s down|up";
+             return "";
+         },
+         [](Runner& r, const Command& c) {
+             static const std::vector<std::string> keys{"left", "right", "up", "down",
+                                                        "a",    "d",     "w",  "s"};
+             const auto at = std::find(keys.begin(), keys.end(), c.args[0]) - keys.begin();
+             r.router.SetKey(static_cast<InputRouter::Key>(at), c.args[1] == "down");
+             return true;
+         }},
+        {"button", 1, 1, "button N",
+         "presses HUD button N (0 start, 1 restart, 2 next, 3 fight) as a player's tap on it "
+         "would; a hidden button cannot be pressed and the trace says `button_refused`",
+         [](const Command& c) -> std::string {
+             long long i = 0;
+             return ToInt(c.args[0], i) && i >= 0 ? "" : "button takes an index, 0 or more";
+         },
+         [](Runner& r, const Command& c) {
+             const size_t index = static_cast<size_t>(std::stoll(c.args[0]));
+             GameUI* ui = GameUI::Instance();
+             GameObject* target =
+                 (ui && index < ui->Buttons.size()) ? ui->Buttons[index].get() : nullptr;
+             Button* button = target ? target->GetComponent<Button>() : nullptr;
+             // A player cannot press what is not on screen; the script is told, the run goes on.
+             if (!button || !r.router.PressButton(*button))
+                 r.e.trace.Emit(
+                     "button_refused",
+                     {{"index", index}, {"reason", button ? "hidden" : "no such button"}});
+             return true;
+         }},
+        {"joystick", 2, 2, "joystick H V",
+         "sets the on-screen joystick's axes (each clamped to −1..1) until changed",
+         [](const Command& c) { return NeedFloats(c, 0, 2, "joystick H V"); },
+         [](Runner& r, const Command& c) {
+             GameUI* ui = GameUI::Instance();
+             if (ui && ui->Joystick)
+                 r.router.SetAxes(*ui->Joystick, Num(c, 0), Num(c, 1));
+             else
+                 r.e.trace.Emit("joystick_refused", {{"reason", "no joystick"}});
+             return true;
+         }},
+        {"pointer", 3, 3, "pointer press|move|release X Y",
+         "the game's pointer as the router handed it on (recordings write these): no HUD "
+         "button or stick sees it",
+         [](const Command& c) -> std::string {
+             if (c.args[0] != "press" && c.args[0] != "move" && c.args[0] != "release")
+                 return "expected: pointer press|move|release X Y";
+             return NeedFloats(c, 1, 2, "pointer press|move|release X Y");
+         },
+         [](Runner& r, const Command& c) {
+             const Vec2 at(Num(c, 1), Num(c, 2));
+             if (c.args[0] == "press")
+                 r.e.input.FeedPress(at);
+             else if (c.args[0] == "move")
+                 r.e.input.FeedMove(at);
+             else
+                 r.e.input.FeedRelease(at);
+             return true;
+         }},
+        {"click", 1, 1000, "click PATH",
+         "presses the HUD button of the object at PATH (a scene path, below); one that is "
+         "missing or cannot be pressed gives `click_refused`",
+         nullptr,
+         [](Runner& r, const Command& c) {
+             GameObject* o = ScenePath::Find(r.e.scene, c.rest);
+             Button* b = o ? o->GetComponent<Button>() : nullptr;
+             if (!b || !r.e.input.Click(*b))
+                 r.e.trace.Emit("click_refused", {{"path", c.rest}});
+             return true;
+         }},
+        {"axes", 3, 1000, "axes PATH H V",
+         "sets the axes of the joystick of the object at PATH; a missing one gives "
+         "`axes_refused`",
+         [](const Command& c) { return NeedFloats(c, c.args.size() - 2, 2, "axes PATH H V"); },
+         [](Runner& r, const Command& c) {
+             const std::string path = Leading(c, 2);
+             GameObject* o = ScenePath::Find(r.e.scene, path);
+             Joystick* j = o ? o->GetComponent<Joystick>() : nullptr;
+             const size_t n = c.args.size();
+             if (j)
+                 r.e.input.SetAxes(*j, Num(c, n - 2), Num(c, n - 1));
+             else
+                 r.e.trace.Emit("axes_refused", {{"path", path}});
+             return true;
+         }},
+        {"pause", 0, 0, "pause", "the app is paused", nullptr,
+         [](Runner& r, const Command&) {
+             r.router.SetPaused(true);
+             return true;
+         }},
+        {"resume", 0, 0, "resume", "the app is resumed", nullptr,
+         [](Runner& r, const Command&) {
+             r.router.SetPaused(false);
+             return true;
+         }},
+        {"focus", 1, 1, "focus on|off", "the app gains or loses focus",
+         [](const Command& c) -> std::string {
+             return c.args[0] == "on" || c.args[0] == "off" ? "" : "expected: focus on|off";
+         },
+         [](Runner& r, const Command& c) {
+             r.router.SetFocus(c.args[0] == "on");
+             return true;
+         }},
+        {"screen", 2, 2, "screen W H",
+         "the screen is W × H pixels from now on (a window's size, in recordings)",
+         [](const Command& c) -> std::string {
+             long long w = 0, h = 0;
+             return ToInt(c.args[0], w) && ToInt(c.args[1], h) && w >= 1 && h >= 1 && w <= 16384 &&
+                            h <= 16384
+                        ? ""
+                        : "expected: screen W H, each 1 to 16384";
+         },
+         [](Runner& r, const Command& c) {
+             r.e.screen.width = static_cast<int>(std::stoll(c.args[0]));
+             r.e.screen.height = static_cast<int>(std::stoll(c.args[1]));
+             return true;
+         }},
+        {"debug", 1, 1000, "debug TEXT",
+         "types TEXT into the debug panel's level field; without a panel the trace says "
+         "`debug_refused`. The panel's buttons are pressed with `call CheatPanel ChangeLvl` "
+         "(jump to the typed level) and `call CheatPanel AddCoins` (+100 money)",
+         nullptr,
+         [](Runner& r, const Command& c) {
+             if (r.e.debugPanelInput) {
+                 r.e.input.Note("debug " + c.rest);
+                 r.e.debugPanelInput(c.rest);
+             } else {
+                 r.e.trace.Emit("debug_refused", {{"reason", "no debug panel"}, {"text", c.rest}});
+             }
+             return true;
+         }},
+        {"call", 2, 1000, "call TYPE METHOD [ARG]",
+         "calls a public operation by name on the first active behaviour of that type, as a "
+         "scene event or a HUD binding would (for example `call GameCore GameOver true`, "
+         "`call GameUI AddCoins 50`, `call GameCamera ShakerCamera 1 2 3 4`); ARG is the rest "
+         "of the line; a missing behaviour or method gives `call_refused` in the trace, with "
+         "`behaviour` and `method`",
+         nullptr,
+         [](Runner& r, const Command& c) {
+             Behaviour* target = nullptr;
+             for (Behaviour* b : r.e.scene.FindAll<Behaviour>())
+                 if (b->TypeName() == c.args[0]) {
+                     target = b;
+                     break;
+                 }
+             std::string arg;
+             if (c.args.size() > 2) {
+                 const size_t at = c.rest.find(c.args[1], c.args[0].size());
+                 arg = c.rest.substr(c.rest.find_first_not_of(" \t", at + c.args[1].size()));
+             }
+             if (target)
+                 r.e.input.Note("call " + c.rest);
+             if (!target || !target->CallMethod(c.args[1], arg))
+                 r.e.trace.Emit("call_refused", {{"behaviour", c.args[0]}, {"method", c.args[1]}});
+             return true;
+         }},
+        {"wait", 3, 5, "wait until CONDITION [max FRAMES]",
+         "runs frames of 1/60 s until CONDITION holds, at most FRAMES (default 36000): "
+         "`phase runner|merge|battle|park`, or `active PATH` (the object at that scene path is "
+         "active); one that never comes stops the run with status 1",
+         [](const Command& c) -> std::string {
+             const char* usage =
+                 "expected: wait until phase runner|merge|battle|park [max N] | "
+                 "wait until active PATH [max N]";
+             if (c.args[0] != "until")
+                 return usage;
+             size_t n = c.args.size();
+             long long most = 0;
+             if (n >= 4 && c.args[n - 2] == "max") {
+                 if (!ToInt(c.args[n - 1], most) || most < 0 || most > 100'000'000)
+                     return "max takes a whole number of frames";
+                 n -= 2;
+             }
+             if (c.args[1] == "phase" && n == 3 &&
+                 (c.args[2] == "runner" || c.args[2] == "merge" || c.args[2] == "battle" ||
+                  c.args[2] == "park"))
+                 return "";
+             if (c.args[1] == "active" && n >= 3)
+                 return "";
+             return usage;
+         },
+         [](Runner& r, const Command& c) {
+             size_t n = c.args.size();
+             long long most = 36000;
+             if (n >= 4 && c.args[n - 2] == "max") {
+                 most = std::stoll(c.args[n - 1]);
+                 n -= 2;
+             }
+             std::string what;
+             for (size_t i = 2; i < n; ++i)
+                 what += (i > 2 ? " " : "") + c.args[i];
+             auto holds = [&] {
+                 if (c.args[1] == "phase")
+                     return InPhase(what);
+                 const GameObject* o = ScenePath::Find(r.e.scene, what);
+                 return o && o->activeInHierarchy();
+             };
+             long long waited = 0;
+             while (!holds()) {
+                 if (waited++ >= most)
+                     return r.Fail(c, fmt::format("waited {} frames, and still not {} {}", most,
+                                                  c.args[1], what));
+                 r.Frame(kFrame);
+             }
+             r.e.trace.Emit("waited", {{"until", c.args[1] + " " + what}, {"frames", waited}});
+             return true;
+         }},
+        {"note", 1, 1000, "note TEXT", "writes a marker into the trace", nullptr,
+         [](Runner& r, const Command& c) {
+             r.e.trace.Emit("note", {{"text", c.rest}});
+             return true;
+         }},
+        {"dump", 1, 4, "dump scene [FILE] | dump file PATH [--raw] [FILE]",
+         "writes the scene dump (below) as one line of JSON, or `{\"path\", \"exists\", "
+         "\"json\"` or `\"text\"}` for a file of the data folder (PATH relative to it, for "
+         "example `data/USER_DATA.json`), or with `--raw` the file's exact bytes (nothing for "
+         "a missing file), to FILE or else standard output",
+         [](const Command& c) -> std::string {
+             const size_t n = c.args.size();
+             if (c.args[0] == "scene")
+                 return n <= 2 ? "" : "expected: dump scene [FILE]";
+             if (c.args[0] != "file")
+                 return "expected: dump scene [FILE] | dump file PATH [--raw] [FILE]";
+             if (n < 2 || (n == 4 && c.args[2] != "--raw"))
+                 return "expected: dump file PATH [--raw] [FILE]";
+             if (!SafeDataPath(c.args[1]))
+                 return "dump file takes a path inside the data folder";
+             return "";
+         },
+         [](Runner& r, const Command& c) {
+             std::string text, file, error;
+             bool newline = true;
+             if (c.args[0] == "scene") {
+                 text = SceneDump::Dump(r.e.scene).dump();
+                 file = c.args.size() > 1 ? c.args[1] : "";
+             } else {
+                 const bool raw = c.args.size() > 2 && c.args[2] == "--raw";
+                 file = c.args.size() > (raw ? 3u : 2u) ? c.args.back() : "";
+                 const auto content =
+                     r.e.storage.ReadText(r.e.storage.dataFolder() + "/" + c.args[1]);
+                 if (raw) {
+                     text = content.value_or("");
+                     newline = false;
+                 } else {
+                     Json j{{"path", c.args[1]}, {"exists", content.has_value()}};
+                     if (content) {
+                         try {
+                             j["json"] = Json::parse(*content);
+                         } catch (const std::exception&) {
+                             j["text"] = *content;
+                         }
+                     }
+                     text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+                 }
+             }
+             if (!WriteOut(file, text, newline, r.out, error))
+                 return r.Fail(c, error);
+             return true;
+         }},
+        {"shot", 1, 1, "shot FILE",
+         "renders the current frame, as the window would show it, into a PNG of the screen "
+         "size (below); without a GL context nothing is written and the trace says "
+         "`shot_refused`",
+         nullptr,
+         [](Runner& r, const Command& c) {
+             if (!r.shots && r.shotsRefused.empty()) {
+                 r.shots = ShotRenderer::Open(r.shotsRefused);
+                 if (!r.shots && r.shotsRefused.empty())
+                     r.shotsRefused = "no GL context";
+             }
+             RgbaImage image;
+             std::string why = r.shotsRefused;
+             if (!r.shots || !r.shots->Render(r.e, image, why))
+                 r.e.trace.Emit("shot_refused", {{"file", c.args[0]}, {"reason", why}});
+             else if (!WritePng(c.args[0], image))
+                 return r.Fail(c, "cannot write " + c.args[0]);
+             else
+                 r.e.trace.Emit(
+                     "shot",
+                     {{"file", c.args[0]}, {"width", image.width}, {"height", image.height}});
+             return true;
+         }},
+        {"check", 2, 1000, "check FRAME {DIGESTS}",
+         "recordings: the game's state digest after frame FRAME (a JSON object of parts, "
+         "below); a game that differs stops the run with status 1, naming the frame and the "
+         "parts that differ",
+         [](const Command& c) -> std::string {
+             long long f = 0;
+             if (!ToInt(c.args[0], f) || f < 0)
+                 return "check takes a frame number";
+             try {
+                 const size_t at = c.rest.find('{');
+                 if (at == std::string::npos || !Json::parse(c.rest.substr(at)).is_object())
+                     return "check takes a JSON object of digests";
+             } catch (const std::exception&) {
+                 return "check takes a JSON object of digests";
+             }
+             return "";
+         },
+         [](Runner& r, const Command& c) {
+             const auto frame = static_cast<std::uint64_t>(std::stoll(c.args[0]));
+             if (r.e.time.frame != frame)
+                 return r.Fail(c, fmt::format("the recording checks frame {} but the game is at "
+                                              "frame {}",
+                                              frame, r.e.time.frame));
+             const Json want = Json::parse(c.rest.substr(c.rest.find('{')));
+             const StateDigest::Parts have = StateDigest::Of(r.e);
+             std::vector<std::string> differ;
+             for (const auto& [name, digest] : want.items())
+                 if (auto it = have.find(name); it == have.end())
+                     differ.push_back(name + " (gone)");
+                 else if (!digest.is_string() || it->second != digest.get<std::string>())
+                     differ.push_back(name);
+             for (const auto& [name, digest] : have)
+                 if (!want.contains(name))
+                     differ.push_back(name + " (new)");
+             if (!differ.empty()) {
+                 std::string list;
+                 for (const auto& d : differ)
+                     list += (list.empty() ? "" : ", ") + d;
+                 r.e.trace.Emit("check_failed", {{"checked", frame}, {"differ", differ}});
+                 return r.Fail(c, fmt::format("frame {}: the game differs from the recording: {}",
+                                              frame, list));
+             }
+             return true;
+         }},
+        {"recording", 1, 1, "recording 1",
+         "the head of a recording (the format's version); with it the script replays a "
+         "session and needs the seed below",
+         [](const Command& c) -> std::string {
+             return c.args[0] == "1" ? "" : "this build replays recordings of version 1";
+         },
+         nullptr, true},
+        {"seed", 1, 1, "seed N", "the run's seed, as `--seed N` (which it overrides)",
+         [](const Command& c) -> std::string {
+             long long s = 0;
+             return ToInt(c.args[0], s) && s >= 0 && s <= 0xffffffffll
+                        ? ""
+                        : "seed takes a whole number, 0 to 4294967295";
+         },
+         nullptr, true},
+        {"assets", 1, 1, "assets DIGEST",
+         "the digest of the assets folder the session was recorded with; other assets are "
+         "said on standard error, and the replay goes on (a changed rule then shows as a "
+         "difference at the first check it changes)",
+         nullptr, nullptr, true},
+        {"datafile", 2, 2, "datafile PATH BASE64",
+         "a file of the data folder as the session found it (its bytes in base64): a replay "
+         "starts from these files alone",
+         [](const Command& c) -> std::string {
+             std::string bytes;
+             if (!SafeDataPath(c.args[0]))
+                 return "datafile takes a path inside the data folder";
+             return SessionRecorder::DecodeBase64(c.args[1], bytes) ? "" : "bad base64";
+         },
+         nullptr, true},
+    };
+    return specs;
+}
+
+const Spec* FindSpec(const std::string& name) {
+    for (const Spec& s : Specs())
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
+
+constexpr const char* kDocBegin = "<!-- commands: generated from the command table -->";
+constexpr const char* kDocEnd = "<!-- end of the commands -->";
+
 }  // namespace
 
 bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& errors) {
     commands_.clear();
+    start_ = Start{};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
     const size_t before = errors.size();
+    bool sawBody = false;
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r')
@@ -107,162 +638,95 @@ bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& er
         words >> c.name;
         for (std::string w; words >> w;)
             c.args.push_back(w);
-        const size_t afterName = raw.find(c.name, start) + c.name.size();
+        const size_t afterName = start + c.name.size();
         const size_t restStart = raw.find_first_not_of(" \t", afterName);
         c.rest = restStart == std::string::npos ? "" : raw.substr(restStart);
+        while (!c.rest.empty() && (c.rest.back() == ' ' || c.rest.back() == '\t'))
+            c.rest.pop_back();
         auto err = [&](const std::string& m) {
             errors.push_back(fmt::format("line {}: {}", lineNo, m));
         };
-        auto it = Syntaxes().find(c.name);
-        if (it == Syntaxes().end()) {
+        const Spec* s = FindSpec(c.name);
+        if (!s) {
             err("unknown command \"" + c.name + "\"");
             continue;
         }
-        const Syntax& s = it->second;
         const int n = static_cast<int>(c.args.size());
-        if (n < s.minArgs || n > s.maxArgs) {
-            err(fmt::format("expected: {}", s.usage));
+        if (n < s->minArgs || n > s->maxArgs) {
+            err(fmt::format("expected: {}", s->usage));
             continue;
         }
-        long long iv = 0;
-        float fv = 0;
-        if (c.name == "frames" && (!ToInt(c.args[0], iv) || iv < 0 || iv > 100'000'000))
-            err("frames takes a whole number of frames, 0 or more");
-        if (c.name == "button" && (!ToInt(c.args[0], iv) || iv < 0))
-            err("button takes an index, 0 or more");
-        if ((c.name == "press" || c.name == "move" || c.name == "release" || c.name == "tap" ||
-             c.name == "joystick") &&
-            (!ToFloat(c.args[0], fv) || !ToFloat(c.args[1], fv)))
-            err(fmt::format("expected finite numbers: {}", s.usage));
-        if (c.name == "focus" && c.args[0] != "on" && c.args[0] != "off")
-            err("expected: focus on|off");
-        if (c.name == "dump") {
-            if (c.args[0] == "scene" && n > 2)
-                err("expected: dump scene [FILE]");
-            else if (c.args[0] == "file" && n < 2)
-                err("expected: dump file PATH [FILE]");
-            else if (c.args[0] != "scene" && c.args[0] != "file")
-                err(fmt::format("expected: {}", s.usage));
-            else if (c.args[0] == "file" &&
-                     (c.args[1].find("..") != std::string::npos || c.args[1][0] == '/'))
-                err("dump file takes a path inside the data folder");
+        if (s->check)
+            if (const std::string why = s->check(c); !why.empty()) {
+                err(why);
+                continue;
+            }
+        if (s->start) {
+            if (sawBody) {
+                err(c.name + " belongs to the head of a recording, before any other command");
+                continue;
+            }
+            if (c.name == "recording")
+                start_.recording = true;
+            else if (c.name == "seed")
+                start_.seed = static_cast<std::uint32_t>(std::stoll(c.args[0]));
+            else if (c.name == "assets")
+                start_.assetsDigest = c.args[0];
+            else if (c.name == "datafile")
+                SessionRecorder::DecodeBase64(c.args[1], start_.dataFiles[c.args[0]]);
+            continue;
         }
+        sawBody = true;
         commands_.push_back(std::move(c));
     }
+    if (start_.recording && !start_.seed)
+        errors.push_back("a recording needs its seed line");
     return errors.size() == before;
 }
 
 bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>& errors) {
-    Engine& e = game.engine();
-    const double dt = 1.0 / 60.0;
-    // Made at the first shot and kept; a refusal is remembered, not retried on every shot.
-    std::unique_ptr<ShotRenderer> shots;
-    std::string shotsRefused;
+    Runner r(game, out, errors);
     for (const Command& c : commands_) {
-        e.trace.Emit("script", {{"line", c.line},
-                                {"command", c.name + (c.rest.empty() ? "" : " " + c.rest)}});
-        auto num = [&](size_t i) { return std::stof(c.args[i]); };
-        if (c.name == "frames") {
-            const long long n = std::stoll(c.args[0]);
-            for (long long i = 0; i < n; ++i)
-                game.Frame(dt);
-        } else if (c.name == "press") {
-            e.input.FeedPress(Vec2(num(0), num(1)));
-        } else if (c.name == "move") {
-            e.input.FeedMove(Vec2(num(0), num(1)));
-        } else if (c.name == "release") {
-            e.input.FeedRelease(Vec2(num(0), num(1)));
-        } else if (c.name == "tap") {
-            e.input.FeedPress(Vec2(num(0), num(1)));
-            game.Frame(dt);
-            e.input.FeedRelease(Vec2(num(0), num(1)));
-            game.Frame(dt);
-        } else if (c.name == "button") {
-            const size_t index = static_cast<size_t>(std::stoll(c.args[0]));
-            GameUI* ui = GameUI::Instance();
-            GameObject* target =
-                (ui && index < ui->Buttons.size()) ? ui->Buttons[index].get() : nullptr;
-            Button* button = target ? target->GetComponent<Button>() : nullptr;
-            // A player cannot press what is not on screen; the script is told, the run goes on.
-            if (!button || !button->Click())
-                e.trace.Emit("button_refused",
-                             {{"index", index}, {"reason", button ? "hidden" : "no such button"}});
-        } else if (c.name == "joystick") {
-            GameUI* ui = GameUI::Instance();
-            if (ui && ui->Joystick)
-                ui->Joystick->SetAxes(num(0), num(1));
-            else
-                e.trace.Emit("joystick_refused", {{"reason", "no joystick"}});
-        } else if (c.name == "pause") {
-            e.SetPaused(true);
-        } else if (c.name == "resume") {
-            e.SetPaused(false);
-        } else if (c.name == "focus") {
-            e.SetFocus(c.args[0] == "on");
-        } else if (c.name == "debug") {
-            if (e.debugPanelInput)
-                e.debugPanelInput(c.rest);
-            else
-                e.trace.Emit("debug_refused", {{"reason", "no debug panel"}, {"text", c.rest}});
-        } else if (c.name == "call") {
-            Behaviour* target = nullptr;
-            for (Behaviour* b : e.scene.FindAll<Behaviour>())
-                if (b->TypeName() == c.args[0]) {
-                    target = b;
-                    break;
-                }
-            const std::string arg = c.args.size() > 2 ? c.args[2] : "";
-            if (!target || !target->CallMethod(c.args[1], arg))
-                e.trace.Emit("call_refused", {{"behaviour", c.args[0]}, {"method", c.args[1]}});
-        } else if (c.name == "shot") {
-            if (!shots && shotsRefused.empty()) {
-                shots = ShotRenderer::Open(shotsRefused);
-                if (!shots && shotsRefused.empty())
-                    shotsRefused = "no GL context";
-            }
-            RgbaImage image;
-            std::string why = shotsRefused;
-            if (!shots || !shots->Render(e, image, why)) {
-                e.trace.Emit("shot_refused", {{"file", c.args[0]}, {"reason", why}});
-            } else if (!WritePng(c.args[0], image)) {
-                errors.push_back(fmt::format("line {}: cannot write {}", c.line, c.args[0]));
-                return false;
-            } else {
-                e.trace.Emit(
-                    "shot",
-                    {{"file", c.args[0]}, {"width", image.width}, {"height", image.height}});
-            }
-        } else if (c.name == "note") {
-            e.trace.Emit("note", {{"text", c.rest}});
-        } else if (c.name == "dump") {
-            std::string error;
-            std::string text;
-            std::string file;
-            if (c.args[0] == "scene") {
-                text = SceneDump::Dump(e.scene).dump();
-                file = c.args.size() > 1 ? c.args[1] : "";
-            } else {
-                const std::string path = e.storage.dataFolder() + "/" + c.args[1];
-                auto content = e.storage.ReadText(path);
-                Json j{{"path", c.args[1]}};
-                if (!content) {
-                    j["exists"] = false;
-                } else {
-                    j["exists"] = true;
-                    try {
-                        j["json"] = Json::parse(*content);
-                    } catch (const std::exception&) {
-                        j["text"] = *content;
-                    }
-                }
-                text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-                file = c.args.size() > 2 ? c.args[2] : "";
-            }
-            if (!WriteOut(file, text, out, error)) {
-                errors.push_back(fmt::format("line {}: {}", c.line, error));
-                return false;
-            }
-        }
+        r.e.trace.Emit("script", {{"line", c.line},
+                                  {"command", c.name + (c.rest.empty() ? "" : " " + c.rest)}});
+        if (!FindSpec(c.name)->run(r, c))
+            return false;
+    }
+    return true;
+}
+
+std::string HeadlessScript::CommandsDoc() {
+    // A bar inside a cell would end it.
+    auto cell = [](std::string text) {
+        for (size_t at = 0; (at = text.find('|', at)) != std::string::npos; at += 2)
+            text.insert(at, "\\");
+        return text;
+    };
+    std::string doc = "| command | effect |\n|---|---|\n";
+    for (const Spec& s : Specs())
+        doc += fmt::format("| `{}` | {} |\n", cell(s.usage), cell(s.help));
+    return doc;
+}
+
+bool HeadlessScript::UpdateDoc(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string doc = text.str();
+    const size_t b = doc.find(kDocBegin), e = doc.find(kDocEnd);
+    if (!in || b == std::string::npos || e == std::string::npos || e < b) {
+        if (error)
+            *error = path + ": no command list markers in it";
+        return false;
+    }
+    const size_t from = b + std::string(kDocBegin).size();
+    doc = doc.substr(0, from) + "\n" + CommandsDoc() + doc.substr(e);
+    std::ofstream o(path, std::ios::binary | std::ios::trunc);
+    o << doc;
+    if (!o) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/ComponentType.h"
 #include "platform/Math3D.h"
 #include "platform/Scene.h"
+#include "platform/ScenePath.h"
 
 namespace cf {
 
@@ -18,6 +19,7 @@ Json Vec(const Vec3& v) {
 }  // namespace
 
 Json SceneDump::Dump(const Scene& scene) {
+    const ScenePath::Batch batch(scene);
     Json objects = Json::array();
     std::function<void(const GameObject&, const std::string&)> visit =
         [&](const GameObject& o, const std::string& path) {
@@ -45,10 +47,10 @@ Json SceneDump::Dump(const Scene& scene) {
             j["components"] = std::move(comps);
             objects.push_back(std::move(j));
             for (const Transform* child : o.transform().children())
-                visit(child->gameObject(), path + "/" + child->gameObject().name);
+                visit(child->gameObject(), ScenePath::Of(child->gameObject()));
         };
     for (const GameObject* root : scene.Roots())
-        visit(*root, root->name);
+        visit(*root, ScenePath::Of(*root));
     return Json{{"objects", std::move(objects)}};
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -68,7 +69,7 @@ TEST_F(AppTest, WindowOptionsOutOfRangeAreRefused) {
 // Without a display the agent plays headless, and says why.
 TEST_F(AppTest, AutoplayWithoutADisplayPlaysHeadless) {
     const Result r = RunBinary("--autoplay --levels 1 --seed 7 --data-dir " + dir.str() +
-                               "/data --assets " + CROWDFORGE_TEST_ASSETS,
+                                   "/data --assets " + CROWDFORGE_TEST_ASSETS,
                                "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("no window"), std::string::npos) << r.output;
@@ -108,9 +109,11 @@ TEST_F(AppTest, ScriptRunWritesTheTraceAndTheProfile) {
     const Result r = RunBinary("--headless --script " + (dir / "run.txt") + " --data-dir " +
                                (dir / "data") + " --seed 3 --trace " + (dir / "trace.jsonl"));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("pim_lvl_started (1, 1)"), std::string::npos);
+    // Standard output holds what the script dumps, the log lines are in the trace.
+    EXPECT_EQ(r.output.find("pim_lvl_started"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(R"("exists":true)"), std::string::npos);
     const std::string trace = test::ReadFile(dir / "trace.jsonl");
+    EXPECT_NE(trace.find(R"("type":"log","text":"pim_lvl_started (1, 1))"), std::string::npos);
     EXPECT_NE(trace.find(R"("type":"haptic","kind":"MediumImpact")"), std::string::npos);
     EXPECT_NE(trace.find(R"("type":"hud_visibility","object":"Start","active":false)"),
               std::string::npos);
@@ -231,6 +234,29 @@ TEST_F(AppTest, ProgressThatCannotBeSavedIsSaidOnceAndAutoplayFails) {
         EXPECT_EQ(Count(r.output, "crowdforge: Progress is not being saved ("), 1) << r.output;
         EXPECT_EQ(test::ReadFile(data + "/data"), "in the way");
     }
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+// A session played in the real window with real mouse events (a button, a drag, F9) replays
+// headless with every state check the same: scripts/record-check, where it can run.
+TEST(AppWindowTest, AWindowSessionReplaysHeadless) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") !=
+        0)
+        GTEST_SKIP() << "needs xvfb-run and xdotool";
+    const std::string check =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts/record-check")
+            .string();
+    const Result r = RunBinary("", check);
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t replayed = 0;
+    for (size_t at = 0; (at = r.output.find("every check the same", at)) != std::string::npos; ++at)
+        ++replayed;
+    EXPECT_EQ(replayed, 2u) << r.output;
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ bool AutoPlayer::PressButton(int index) {
     buttonWait_ = 0;
     GameUI* ui = GameUI::Instance();
     GameObject* o = ui->Buttons[static_cast<size_t>(index)].get();
-    return o->GetComponent<Button>()->Click();
+    // Through the game's input, so a recording hears it.
+    return Engine::Current().input.Click(*o->GetComponent<Button>());
 }
 
 void AutoPlayer::Finish(Engine& engine, const std::string& outcome) {

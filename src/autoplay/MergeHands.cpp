@@ -124,7 +124,7 @@ bool MergeHands::Act(Engine& engine, Finger& finger) {
             GameUI* ui = GameUI::Instance();
             GameObject* b = ui && ui->Buttons.size() > 3 ? ui->Buttons[3].get() : nullptr;
             Button* button = b ? b->GetComponent<Button>() : nullptr;
-            if (button && b->activeInHierarchy() && button->Click())
+            if (button && b->activeInHierarchy() && Engine::Current().input.Click(*button))
                 step_ = Step::Done;
             else
                 wait_ = 10;

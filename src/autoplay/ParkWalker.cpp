@@ -167,7 +167,7 @@ void ParkWalker::Steer(Engine& engine, const Caesar& avatar, const Vec3& to) {
     Vec3 d(to.x - here.x, 0, to.z - here.z);
     const float len = glm::length(d);
     if (len < 1e-4f) {
-        ui->Joystick->SetAxes(0, 0);
+        Engine::Current().input.SetAxes(*ui->Joystick, 0, 0);
         return;
     }
     d /= len;
@@ -189,7 +189,7 @@ void ParkWalker::Steer(Engine& engine, const Caesar& avatar, const Vec3& to) {
     }
     // Slow down near the spot so it stops inside the zone.
     const float speed = std::clamp(len / 0.8f, 0.35f, 1.0f);
-    ui->Joystick->SetAxes(d.x * speed, d.z * speed);
+    Engine::Current().input.SetAxes(*ui->Joystick, d.x * speed, d.z * speed);
 }
 
 void ParkWalker::Act(Engine& engine) {
@@ -203,7 +203,7 @@ void ParkWalker::Act(Engine& engine) {
     if (standing_ > 0) {
         ++standing_;
         if (StillWorking(*avatar) && standing_ < kStandLimit) {
-            ui->Joystick->SetAxes(0, 0);
+            Engine::Current().input.SetAxes(*ui->Joystick, 0, 0);
             return;
         }
         if (goal_.kind == Kind::Merge && avatar->GetCountBotResource() < carriedAtStand_)
@@ -224,14 +224,14 @@ void ParkWalker::Act(Engine& engine) {
         }
     }
     if (goal_.kind == Kind::None) {
-        ui->Joystick->SetAxes(0, 0);
+        Engine::Current().input.SetAxes(*ui->Joystick, 0, 0);
         return;
     }
     const float d = Flat(avatar->transform().position(), goal_.at);
     const bool standingGoal =
         goal_.kind == Kind::Pay || goal_.kind == Kind::Place || goal_.kind == Kind::Merge;
     if (standingGoal && d < kArrive) {
-        ui->Joystick->SetAxes(0, 0);
+        Engine::Current().input.SetAxes(*ui->Joystick, 0, 0);
         standing_ = 1;
         carriedAtStand_ = avatar->GetCountBotResource();
         return;

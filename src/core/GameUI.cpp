@@ -10,6 +10,7 @@
 #include "platform/Debug.h"
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
+#include "platform/MethodArgs.h"
 #include "platform/Saturating.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
@@ -18,6 +19,61 @@ namespace cf {
 
 GameUI* GameUI::Instance() {
     return cf::Instance<GameUI>::Get();
+}
+
+// Every public operation by name, for scripts and bindings; an argument is its words.
+GameUI::GameUI() {
+    RegisterMethod("ActiveButton", [this](const std::string& a) {
+        MethodArgs w(a);
+        int n = 0;
+        bool on = false;
+        return w.Int(n) && w.Bool(on) && w.Done() && (ActiveButton(n, on), true);
+    });
+    RegisterMethod("ActiveTutorials", [this](const std::string& a) {
+        MethodArgs w(a);
+        int n = 0;
+        bool on = false;
+        return w.Int(n) && w.Bool(on) && w.Done() && (ActiveTutorials(n, on), true);
+    });
+    RegisterMethod("ActiveLvlBar", [this](const std::string& a) {
+        MethodArgs w(a);
+        bool on = false;
+        return w.Bool(on) && w.Done() && (ActiveLvlBar(on), true);
+    });
+    auto withInt = [this](void (GameUI::*fn)(int)) {
+        return [this, fn](const std::string& a) {
+            MethodArgs w(a);
+            int n = 0;
+            return w.Int(n) && w.Done() && ((this->*fn)(n), true);
+        };
+    };
+    RegisterMethod("ChangeLvlNum", withInt(&GameUI::ChangeLvlNum));
+    RegisterMethod("AddCoins", withInt(&GameUI::AddCoins));
+    RegisterMethod("RemoveCoins", [this](const std::string& a) {
+        MethodArgs w(a);
+        int n = 0;
+        return w.Int(n) && w.Done() && (RemoveCoins(n), true);
+    });
+    // The queries answer in the log.
+    RegisterMethod("HasCoins",
+                   [this] { Debug::Log(fmt::format("HasCoins: {}", HasCoins() ? "yes" : "no")); });
+    RegisterMethod("Act", [this](const std::string& a) {
+        MethodArgs w(a);
+        Vec3 p(0);
+        if (!w.Vec(p) || !w.Done())
+            return false;
+        const Vec2 at = Act(p);
+        Debug::Log(fmt::format("Act: {} {}", at.x, at.y));
+        return true;
+    });
+    RegisterMethod("ActiveAnimationMergeTutorial", [this](const std::string& a) {
+        MethodArgs w(a);
+        std::vector<Ref<GameObject>> bots;
+        for (GameObject* o = nullptr; w.Object(o);)
+            bots.emplace_back(o);
+        return !bots.empty() && w.Done() && (ActiveAnimationMergeTutorial(bots), true);
+    });
+    RegisterMethod("StopAnimationMergeTutorial", [this] { StopAnimationMergeTutorial(); });
 }
 
 void GameUI::Start() {

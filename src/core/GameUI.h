@@ -18,6 +18,7 @@ class Fields;
 class GameUI : public Behaviour {
   public:
     static GameUI* Instance();
+    GameUI();
 
     Ref<Text> lvlNum;
     Ref<Text> cointText;

@@ -19,6 +19,7 @@
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "platform/ScenePath.h"
 #include "platform/SubFieldContext.h"
 #include "platform/Template.h"
 #include "platform/TemplateRef.h"
@@ -243,10 +244,11 @@ struct Codec<Ref<T>> {
     static Json Write(const Ref<T>& m) {
         if (!m)
             return nullptr;
+        // By scene path: many objects share a name.
         if constexpr (std::is_same_v<T, GameObject>)
-            return m->name;
+            return ScenePath::Of(*m);
         else
-            return m->gameObject().name;
+            return ScenePath::Of(m->gameObject());
     }
 };
 
@@ -345,7 +347,7 @@ struct Codec<Button::Action> {
         m.method = j["method"].get<std::string>();
     }
     static Json Write(const Button::Action& m) {
-        return Json{{"target", m.target ? Json(m.target->name) : Json(nullptr)},
+        return Json{{"target", m.target ? Json(ScenePath::Of(*m.target)) : Json(nullptr)},
                     {"component", m.component},
                     {"method", m.method}};
     }

@@ -53,7 +53,13 @@ Vec2 FloatingStick::axes() const {
     return keys.x != 0 && keys.y != 0 ? keys / std::sqrt(2.0f) : keys;
 }
 
-void FloatingStick::Apply(Joystick* joystick) {
+void FloatingStick::Apply(Joystick* joystick, Input* input) {
+    auto set = [input](Joystick& j, float h, float v) {
+        if (input)
+            input->SetAxes(j, h, v);
+        else
+            j.SetAxes(h, v);
+    };
     if (!Usable(joystick))
         joystick = nullptr;
     if (held_.get() != joystick)
@@ -61,17 +67,17 @@ void FloatingStick::Apply(Joystick* joystick) {
     // Left behind with our axes (gone inactive, or another joystick took over): let go of them,
     // or they would walk the avatar the moment it shows again.
     if (Joystick* d = driven_.get(); d && d != joystick) {
-        d->ResetInput();
+        set(*d, 0, 0);
         driven_ = nullptr;
     }
     if (!joystick)
         return;
     const Vec2 a = axes();
     if (held() || a != Vec2(0)) {
-        joystick->SetAxes(a.x, a.y);
+        set(*joystick, a.x, a.y);
         driven_ = joystick;
     } else if (driven_) {
-        joystick->ResetInput();
+        set(*joystick, 0, 0);
         driven_ = nullptr;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Input.h"
 #include "platform/Joystick.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
@@ -33,8 +34,9 @@ class FloatingStick {
     // Once a frame, with the HUD's joystick (or none): writes what drives it now, the stick
     // while held, else the keys. When neither drives any more the axes are cleared once, so
     // anything else that sets them is left alone. A joystick that goes inactive drops the hold
-    // and loses the axes it was given here.
-    void Apply(Joystick* joystick);
+    // and loses the axes it was given here. With input, the axes go through it (and its
+    // journal).
+    void Apply(Joystick* joystick, Input* input = nullptr);
 
     bool held() const { return held_.get() != nullptr; }
     Vec2 base() const { return base_; }

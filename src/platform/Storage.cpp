@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Notices.h"
+#include "platform/StateDigest.h"
 #include "platform/Trace.h"
 
 namespace cf {
@@ -234,7 +235,13 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     PostFlush(flushFd, path, writes_);
 #endif
     ++changes_;
-    trace_.Emit("file_write", {{"path", path}, {"bytes", text.size()}});
+    // Named as in the data folder, with the bytes' digest, so two runs' writes can be compared.
+    const std::string inFolder = dataFolder_.empty() ? "" : dataFolder_ + "/";
+    trace_.Emit("file_write", {{"path", !inFolder.empty() && path.rfind(inFolder, 0) == 0
+                                            ? path.substr(inFolder.size())
+                                            : path},
+                               {"bytes", text.size()},
+                               {"digest", StateDigest::Hex(StateDigest::Fnv(text))}});
     return true;
 }
 

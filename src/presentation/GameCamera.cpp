@@ -7,12 +7,56 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
+#include "platform/MethodArgs.h"
 #include "platform/Time.h"
 
 namespace cf {
 
 GameCamera* GameCamera::Instance() {
     return cf::Instance<GameCamera>::Get();
+}
+
+// Every public operation by name, for scripts and bindings; an argument is its words
+// (objects by scene path, rotations as Euler degrees).
+GameCamera::GameCamera() {
+    RegisterMethod("ActivateCanvas", [this] { ActivateCanvas(); });
+    RegisterMethod("StopAllAction", [this] { StopAllAction(); });
+    auto withObject = [this](void (GameCamera::*fn)(GameObject*)) {
+        return [this, fn](const std::string& a) {
+            MethodArgs w(a);
+            GameObject* o = nullptr;
+            return w.Object(o) && w.Done() && ((this->*fn)(o), true);
+        };
+    };
+    RegisterMethod("FixedCamMove", withObject(&GameCamera::FixedCamMove));
+    RegisterMethod("FixedCamRotation", withObject(&GameCamera::FixedCamRotation));
+    auto smoothMove = [this](const std::string& a) {
+        MethodArgs w(a);
+        Vec3 to(0);
+        float speed = 0;
+        return w.Vec(to) && w.Float(speed) && w.Done() && (SmoothMoveСam(to, speed), true);
+    };
+    RegisterMethod("SmoothMoveСam", smoothMove);
+    RegisterMethod("SmoothMoveCam", smoothMove);  // the same, typed with a Latin C
+    RegisterMethod("SmoothRotation", [this](const std::string& a) {
+        MethodArgs w(a);
+        Vec3 euler(0);
+        float speed = 0;
+        return w.Vec(euler) && w.Float(speed) && w.Done() &&
+               (SmoothRotation(math::Euler(euler.x, euler.y, euler.z), speed), true);
+    });
+    RegisterMethod("CamMoveOffset", [this](const std::string& a) {
+        MethodArgs w(a);
+        GameObject* o = nullptr;
+        Vec3 offsetBy(0);
+        return w.Object(o) && w.Vec(offsetBy) && w.Done() && (CamMoveOffset(o, offsetBy), true);
+    });
+    RegisterMethod("ShakerCamera", [this](const std::string& a) {
+        MethodArgs w(a);
+        float r = 0, m = 0, f1 = 0, f2 = 0;
+        return w.Float(r) && w.Float(m) && w.Float(f1) && w.Float(f2) && w.Done() &&
+               (ShakerCamera(r, m, f1, f2), true);
+    });
 }
 
 void GameCamera::Start() {

@@ -14,6 +14,7 @@ class Fields;
 class GameCamera : public Behaviour {
   public:
     static GameCamera* Instance();
+    GameCamera();
 
     float smoothSpeed = 0.125f;
     Vec3 offset = Vec3(0);

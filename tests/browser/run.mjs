@@ -299,7 +299,8 @@ test("a tab closed right after a purchase keeps it", async () => {
   // Closed at once: what the game last said it saved must be what the next visit finds.
   await game.page.close();
   const last = {};
-  for (const t of game.trace) if (t.type === "file_write") last[t.path] = t.bytes;
+  // The trace names files within the data folder, /data in the page.
+  for (const t of game.trace) if (t.type === "file_write") last["/data/" + t.path] = t.bytes;
   const stored = await storedFiles(context);
   await context.close();
   for (const path of [kPark, kProfile]) {

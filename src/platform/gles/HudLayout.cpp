@@ -102,10 +102,10 @@ Button* HudCanvas::ButtonAt(const Vec2& canvas) const {
 }
 
 bool HudPointer::Press(const std::vector<HudCanvas>& canvases, const Vec2& pixels,
-                       const Vec2& screen) {
+                       const Vec2& screen, const std::function<bool(Button&)>& click) {
     Release();
     for (auto c = canvases.rbegin(); c != canvases.rend(); ++c)
-        if (Button* b = c->ButtonAt(c->ScreenToCanvas(pixels, screen)); b && b->Click()) {
+        if (Button* b = c->ButtonAt(c->ScreenToCanvas(pixels, screen)); b && click(*b)) {
             // The click may have hidden or removed it; then there is nothing to show held.
             held_ = b;
             if (Button* still = held_.get())

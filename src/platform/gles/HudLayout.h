@@ -1,12 +1,13 @@
 #pragma once
+#include <functional>
 #include <vector>
 
+#include "platform/Button.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
 
 namespace cf {
 
-class Button;
 class GameObject;
 class Image;
 class Joystick;
@@ -51,7 +52,11 @@ class HudPointer {
   public:
     // True when the press went to a button, topmost canvas first; then the game's pointer
     // does not see it.
-    bool Press(const std::vector<HudCanvas>& canvases, const Vec2& pixels, const Vec2& screen);
+    // `click` is how the press reaches the button (the router clicks through Input, so that
+    // recordings hear it); it returns whether the button took it.
+    bool Press(
+        const std::vector<HudCanvas>& canvases, const Vec2& pixels, const Vec2& screen,
+        const std::function<bool(Button&)>& click = [](Button& b) { return b.Click(); });
     void Release();
 
   private:

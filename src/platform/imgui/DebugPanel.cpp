@@ -82,6 +82,7 @@ void DebugPanel::Draw(Engine& engine) {
         if (submit) {
             const std::string text = text_;
             if (engine.debugPanelInput) {
+                engine.input.Note("debug " + text);
                 engine.debugPanelInput(text);
                 status_ = "Sent \"" + text + "\"";
             } else {
@@ -100,6 +101,7 @@ void DebugPanel::Draw(Engine& engine) {
                 continue;
             // A number typed but not sent yet is the one meant.
             if (std::string(method) == "ChangeLvl" && text_[0] && engine.debugPanelInput) {
+                engine.input.Note(std::string("debug ") + text_);
                 engine.debugPanelInput(text_);
                 text_[0] = 0;
             }
@@ -109,9 +111,14 @@ void DebugPanel::Draw(Engine& engine) {
                     panel = b;
                     break;
                 }
+            if (panel)
+                engine.input.Note(std::string("call CheatPanel ") + method);
             status_ = panel && panel->CallMethod(method) ? std::string(label) + ": done"
                                                          : "No debug panel in this scene";
         }
+        // A session a tester can send: it replays headless, frame for frame.
+        if (saveSession_ && ImGui::Button("Save session (F9)"))
+            status_ = saveSession_();
         ImGui::TextUnformatted(status_.c_str());
     }
     ImGui::End();

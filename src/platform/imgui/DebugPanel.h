@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,8 +11,9 @@ namespace cf {
 class Engine;
 
 // A small Dear ImGui window over the game with one text field: submitted text goes to
-// Engine::debugPanelInput, as the headless `debug TEXT` command does. Made, used and destroyed
-// with the window's GL context current.
+// Engine::debugPanelInput, as the headless `debug TEXT` command does. What it does to the game
+// is told to the input's journal as those commands, so a recording replays it. Made, used and
+// destroyed with the window's GL context current.
 class DebugPanel {
   public:
     // None, with the reason, when ImGui cannot draw with this window and context.
@@ -26,11 +28,15 @@ class DebugPanel {
     bool Handle(const SDL_Event& event);
     // Draws the panel over the frame just drawn.
     void Draw(Engine& engine);
+    // What its "Save session" button does; it answers the line the panel shows. None hides
+    // the button.
+    void SetSaveSession(std::function<std::string()> save) { saveSession_ = std::move(save); }
 
   private:
     DebugPanel() = default;
     std::string status_ = "Type a level number and press Enter.";
     char text_[256] = {};
+    std::function<std::string()> saveSession_;
 };
 
 }  // namespace cf

@@ -17,13 +17,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
-#include "platform/Button.h"
 #include "platform/Engine.h"
-#include "platform/FloatingStick.h"
-#include "platform/Joystick.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/InputRouter.h"
+#include "platform/SessionRecorder.h"
 #include "platform/gles/Renderer.h"
 #include "platform/imgui/DebugPanel.h"
 #include "platform/sdl/SdlAudio.h"
@@ -175,16 +174,9 @@ struct GameWindow::Impl {
     bool shotFailed = false;
     Uint64 swapWait = 0;  // of the last frame, in performance counter ticks
 
-    // Who the current press belongs to: a press on a HUD button goes to the button only.
-    enum class Owner { None, Pointer, Button };
-    Owner owner = Owner::None;
-    HudPointer hudPointer;
-    FloatingStick stick;
-    // Arrow keys, then WASD by position (so other layouts steer with the same keys): left,
-    // right, up, down each.
-    std::array<bool, 8> keysDown{};
-    bool fingerDown = false;
-    SDL_FingerID finger = 0;
+    // Every press, touch and key goes through the router, as the headless driver's do.
+    std::unique_ptr<InputRouter> router;
+    SessionRecorder* recorder = nullptr;
 
     bool focused = true;
     bool minimised = false;
@@ -225,44 +217,6 @@ struct GameWindow::Impl {
         return Vec2(x * s.x, (1 - y) * s.y);
     }
 
-    // The first joystick on an active canvas whose object is active, or none.
-    static Joystick* HudJoystick(const std::vector<HudCanvas>& canvases) {
-        for (const HudCanvas& c : canvases)
-            for (const HudItem& item : c.items)
-                if (item.joystick)
-                    return item.joystick;
-        return nullptr;
-    }
-
-    void Press(const Vec2& at) {
-        const auto canvases = CollectHud(engine->scene, engine->screen);
-        if (hudPointer.Press(canvases, at, Screen())) {
-            owner = Owner::Button;
-            return;
-        }
-        owner = Owner::Pointer;
-        // The pointer sees stick drags too, since steering reads the pointer.
-        stick.SetScreen(Screen());
-        stick.Press(at, HudJoystick(canvases));
-        engine->input.FeedPress(at);
-    }
-
-    void Move(const Vec2& at) {
-        if (owner != Owner::Pointer)
-            return;
-        stick.Move(at);
-        engine->input.FeedMove(at);
-    }
-
-    void Release(const Vec2& at) {
-        const Owner was = owner;
-        owner = Owner::None;
-        hudPointer.Release();
-        stick.Release();
-        if (was == Owner::Pointer)
-            engine->input.FeedRelease(at);
-    }
-
     void Key(const SDL_KeyboardEvent& k) {
         static constexpr std::array<SDL_Scancode, 8> kKeys{
             SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN,
@@ -270,14 +224,26 @@ struct GameWindow::Impl {
         const auto at = std::find(kKeys.begin(), kKeys.end(), k.keysym.scancode);
         if (k.repeat || at == kKeys.end())
             return;
-        keysDown[static_cast<size_t>(at - kKeys.begin())] = k.state == SDL_PRESSED;
-        auto held = [this](size_t i) { return keysDown[i] || keysDown[i + 4]; };
-        stick.SetKeys(StickKeys{held(0), held(1), held(2), held(3)});
+        router->SetKey(static_cast<InputRouter::Key>(at - kKeys.begin()), k.state == SDL_PRESSED);
     }
 
-    void ReleaseKeys() {
-        keysDown = {};
-        stick.SetKeys(StickKeys{});
+    // The session so far as a file of the data folder a player can send: F9 or the panel.
+    std::string SaveSession() {
+        if (!recorder)
+            return "No recording in this run";
+        const std::string folder = engine->storage.dataFolder() + "/recordings";
+        engine->storage.CreateFolder(folder);
+        char name[64];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(name, sizeof name, "session-%Y%m%d-%H%M%S.replay", std::localtime(&now));
+        const std::string path = folder + "/" + name;
+        std::string error;
+        if (!recorder->Save(path, error)) {
+            engine->log.Write("recording: " + error);
+            return "Could not save: " + error;
+        }
+        engine->log.Write("recording: saved " + path);
+        return std::string("Saved ") + name;
     }
 
     // Hidden or shown, with the game paused and its sound muted while hidden.
@@ -285,17 +251,17 @@ struct GameWindow::Impl {
         if (now == minimised)
             return;
         minimised = now;
-        engine->SetPaused(now);
+        router->SetPaused(now);
         if (audio)
             audio->SetMuted(now);
     }
 
     void SetFocused(bool now) {
         if (!now)
-            ReleaseKeys();  // their key-ups go to whichever window has the focus
+            router->ReleaseKeys();
         if (now != focused) {
             focused = now;
-            engine->SetFocus(now);
+            router->SetFocus(now);
         }
     }
 
@@ -341,39 +307,33 @@ struct GameWindow::Impl {
                 Window(e.window);
                 break;
             case SDL_KEYDOWN:
+                if (e.key.keysym.scancode == SDL_SCANCODE_F9 && !e.key.repeat) {
+                    SaveSession();
+                    break;
+                }
                 Key(e.key);
                 break;
+            // Mouse events SDL makes from touches are left out: their fingers come as themselves.
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    !fingerDown)
-                    Press(FromWindow(e.button.x, e.button.y));
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    router->MouseDown(FromWindow(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown)
-                    Move(FromWindow(e.motion.x, e.motion.y));
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    router->MouseMove(FromWindow(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    !fingerDown)
-                    Release(FromWindow(e.button.x, e.button.y));
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    router->MouseUp(FromWindow(e.button.x, e.button.y));
                 break;
-            // The first finger down is the primary pointer until it lifts.
             case SDL_FINGERDOWN:
-                if (!fingerDown && owner == Owner::None) {
-                    fingerDown = true;
-                    finger = e.tfinger.fingerId;
-                    Press(FromFinger(e.tfinger.x, e.tfinger.y));
-                }
+                router->FingerDown(e.tfinger.fingerId, FromFinger(e.tfinger.x, e.tfinger.y));
                 break;
             case SDL_FINGERMOTION:
-                if (fingerDown && e.tfinger.fingerId == finger)
-                    Move(FromFinger(e.tfinger.x, e.tfinger.y));
+                router->FingerMove(e.tfinger.fingerId, FromFinger(e.tfinger.x, e.tfinger.y));
                 break;
             case SDL_FINGERUP:
-                if (fingerDown && e.tfinger.fingerId == finger) {
-                    fingerDown = false;
-                    Release(FromFinger(e.tfinger.x, e.tfinger.y));
-                }
+                router->FingerUp(e.tfinger.fingerId, FromFinger(e.tfinger.x, e.tfinger.y));
                 break;
             default:
                 break;
@@ -479,7 +439,10 @@ void GameWindow::Impl::Begin(Engine& e) {
     InstallServices();
     if (!panelRefused.empty())
         e.log.Write("debug panel: none: " + panelRefused);
-    surface.renderer->SetStick(&stick);
+    router = std::make_unique<InputRouter>(e);
+    surface.renderer->SetStick(&router->stick());
+    if (panel)
+        panel->SetSaveSession([this] { return SaveSession(); });
     e.render = [this] {
         Renderer& r = *surface.renderer;
         r.SetOverlay(options.stats ? stats.text : "");
@@ -526,12 +489,15 @@ bool GameWindow::Impl::Step() {
     }
     ApplyVsync();
     UpdateScreen();
-    stick.SetScreen(Screen());
-    stick.Apply(HudJoystick(CollectHud(engine->scene)));
+    router->BeforeFrame();
     swapWait = 0;
     if (options.beforeFrame)
         options.beforeFrame(*engine);
+    if (recorder)
+        recorder->BeforeFrame(frameTime);
     engine->Frame(frameTime);
+    if (recorder)
+        recorder->AfterFrame();
     const bool more = !options.afterFrame || options.afterFrame(*engine);
 #ifdef __EMSCRIPTEN__
     WebPage::NoteDataChanges(engine->storage.changes());
@@ -563,6 +529,8 @@ bool GameWindow::Impl::Step() {
 bool GameWindow::Impl::End() {
     RemoveServices();
     surface.renderer->SetStick(nullptr);
+    if (panel)
+        panel->SetSaveSession(nullptr);
     engine->render = nullptr;
     engine = nullptr;
     return !shotFailed;
@@ -594,6 +562,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void crowdforge_page_focused(int focused) {
     WebPage::NoteDataChanges(playing->engine->storage.changes());
 }
 #endif
+
+void GameWindow::SetRecorder(SessionRecorder* recorder) {
+    impl_->recorder = recorder;
+}
 
 bool GameWindow::Run(Engine& engine, std::shared_ptr<void> owner) {
 #ifdef __EMSCRIPTEN__

@@ -8,6 +8,7 @@
 namespace cf {
 
 class Engine;
+class SessionRecorder;
 
 struct WindowOptions {
     int width = 540;  // a portrait phone screen at half size
@@ -49,6 +50,9 @@ class GameWindow {
     // true at once, and the window and owner (what keeps the engine alive) live on until the
     // page closes.
     bool Run(Engine& engine, std::shared_ptr<void> owner = nullptr);
+    // Hears every frame the window runs (its length too) and the input that came before it;
+    // F9 and the debug panel's button save what it holds under recordings/ of the data folder.
+    void SetRecorder(SessionRecorder* recorder);
 
     struct Impl;
 

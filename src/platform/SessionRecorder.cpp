@@ -1,0 +1,138 @@
+#include "platform/SessionRecorder.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/Engine.h"
+#include "platform/StateDigest.h"
+
+namespace cf {
+
+namespace {
+constexpr double kStandardFrame = 1.0 / 60.0;
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string SessionRecorder::EncodeBase64(const std::string& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (size_t k = 0; k < 3; ++k)
+            v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k)
+            out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+bool SessionRecorder::DecodeBase64(const std::string& text, std::string& bytes) {
+    bytes.clear();
+    std::uint32_t v = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=')
+            break;
+        const char* at = std::char_traits<char>::find(kAlphabet, 64, c);
+        if (!at)
+            return false;
+        v = (v << 6) | static_cast<std::uint32_t>(at - kAlphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((v >> bits) & 0xff);
+        }
+    }
+    return true;
+}
+
+void SessionRecorder::Begin(Engine& engine, std::uint32_t seed, const std::string& assetsDir) {
+    engine_ = &engine;
+    head_ = fmt::format(
+        "# A recorded crowdforge session: crowdforge --headless --replay FILE plays it again.\n"
+        "recording 1\nseed {}\nassets {}\n",
+        seed, StateDigest::FolderDigest(assetsDir));
+    for (const auto& [path, bytes] : StateDigest::DataFiles(engine))
+        head_ += fmt::format("datafile {} {}\n", path, EncodeBase64(bytes));
+    body_.clear();
+    runFrames_ = 0;
+    width_ = height_ = 0;
+    full_ = false;
+    engine.input.SetJournal([this](const std::string& line) { Line(line); });
+}
+
+void SessionRecorder::End() {
+    if (engine_)
+        engine_->input.SetJournal(nullptr);
+    engine_ = nullptr;
+}
+
+void SessionRecorder::FlushFrames() {
+    if (runFrames_ == 0)
+        return;
+    body_ += runSeconds_ == kStandardFrame ? fmt::format("frames {}\n", runFrames_)
+                                           : fmt::format("frames {} {}\n", runFrames_, runSeconds_);
+    runFrames_ = 0;
+}
+
+void SessionRecorder::Line(const std::string& line) {
+    if (full_)
+        return;
+    FlushFrames();
+    body_ += line;
+    body_ += '\n';
+    if (head_.size() + body_.size() > kMaxBytes) {
+        full_ = true;
+        body_ += "# the recording stopped here: it reached its size limit\n";
+        if (engine_)
+            engine_->log.Write("recording: full; the rest of the session is not recorded");
+    }
+}
+
+void SessionRecorder::BeforeFrame(double seconds) {
+    if (!engine_ || full_)
+        return;
+    if (engine_->screen.width != width_ || engine_->screen.height != height_) {
+        width_ = engine_->screen.width;
+        height_ = engine_->screen.height;
+        Line(fmt::format("screen {} {}", width_, height_));
+    }
+    if (runFrames_ > 0 && seconds != runSeconds_)
+        FlushFrames();
+    runSeconds_ = seconds;
+    ++runFrames_;
+}
+
+void SessionRecorder::AfterFrame() {
+    if (!engine_ || full_ || engine_->time.frame % kCheckEvery != 0)
+        return;
+    nlohmann::ordered_json parts = nlohmann::ordered_json::object();
+    for (const auto& [name, digest] : StateDigest::Of(*engine_))
+        parts[name] = digest;
+    Line(fmt::format("check {} {}", engine_->time.frame, parts.dump()));
+}
+
+std::string SessionRecorder::Text() const {
+    std::string text = head_ + body_;
+    if (runFrames_ > 0)
+        text += runSeconds_ == kStandardFrame
+                    ? fmt::format("frames {}\n", runFrames_)
+                    : fmt::format("frames {} {}\n", runFrames_, runSeconds_);
+    return text;
+}
+
+bool SessionRecorder::Save(const std::string& path, std::string& error) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << Text();
+    out.close();
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cf

@@ -1,0 +1,101 @@
+// The headless driver's commands as a tester meets them: the documented list, dumps, waits,
+// calls and the trace of written files.
+#include <gtest/gtest.h>
+
+#include "GameHarness.h"
+#include "core/GameManager.h"
+#include "core/GameUI.h"
+#include "persistence/GameData.h"
+#include "platform/GameObject.h"
+#include "platform/ScenePath.h"
+#include "platform/StateDigest.h"
+
+namespace cf {
+namespace {
+
+TEST(ScriptDocTest, TheDocumentListsTheCommandTable) {
+    const std::string doc =
+        test::ReadFile(std::string(CROWDFORGE_TEST_ASSETS) + "/../docs/headless-script.md");
+    EXPECT_NE(doc.find(HeadlessScript::CommandsDoc()), std::string::npos)
+        << "docs/headless-script.md is stale: crowdforge script-doc docs/headless-script.md";
+}
+
+TEST(ScenePathTest, SameNamedSiblingsAreCountedAndPlainNamesMustBeUnique) {
+    Engine e;
+    e.log.SetEcho(false);
+    GameObject* level = e.scene.CreateObject("Level 1");
+    GameObject* track = e.scene.CreateObject("Track", &level->transform());
+    std::vector<GameObject*> coins;
+    for (int i = 0; i < 3; ++i)
+        coins.push_back(e.scene.CreateObject("Coin", &track->transform()));
+    e.scene.CreateObject("Coin");  // a root of the same name does not count among siblings
+    EXPECT_EQ(ScenePath::Of(*coins[2]), "Level 1/Track/Coin[2]");
+    EXPECT_EQ(ScenePath::Of(*track), "Level 1/Track");
+    for (GameObject* c : coins)
+        EXPECT_EQ(ScenePath::Find(e.scene, ScenePath::Of(*c)), c);
+    EXPECT_EQ(ScenePath::Find(e.scene, "Level 1/Track/Coin"), nullptr) << "which coin?";
+    EXPECT_EQ(ScenePath::Find(e.scene, "Level 1/Track/Coin[3]"), nullptr);
+    EXPECT_EQ(ScenePath::Find(e.scene, "Level 1/Nothing"), nullptr);
+    EXPECT_EQ(ScenePath::Find(e.scene, ""), nullptr);
+}
+
+class HeadlessDriverTest : public test::GameHarness {
+  protected:
+    std::vector<std::string> Errors(Game& g, const std::string& script) {
+        HeadlessScript s;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(s.Parse(script, errors));
+        std::ostringstream out;
+        EXPECT_FALSE(s.Run(g, out, errors));
+        return errors;
+    }
+};
+
+TEST_F(HeadlessDriverTest, RawDumpsGiveTheFileAsWrittenAndWritesAreTracedWithTheirDigest) {
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 0\nframes 3");
+    const std::string onDisk = test::ReadFile(dir / "data/USER_DATA.json");
+    EXPECT_EQ(Run(*g, "dump file data/USER_DATA.json --raw"), onDisk);
+    EXPECT_EQ(Run(*g, "dump file data/none.json --raw"), "");
+    bool traced = false;
+    for (const Json& w : Traced(*g, "file_write"))
+        if (w["path"] == "data/USER_DATA.json") {
+            traced = true;
+            EXPECT_EQ(w["bytes"], onDisk.size());
+            EXPECT_EQ(w["digest"], StateDigest::Hex(StateDigest::Fnv(onDisk)));
+        }
+    EXPECT_TRUE(traced);
+}
+
+TEST_F(HeadlessDriverTest, WaitsRunUntilThePhaseOrTheObjectAndStopWhenItNeverComes) {
+    auto g = Boot();
+    Run(*g,
+        "wait until active Canvas/Buttons/Start max 10\nbutton 0\nwait until phase runner "
+        "max 5");
+    EXPECT_TRUE(GameManager::Instance()->isRunnerPart);
+    const auto errors = Errors(*g, "wait until phase park max 12");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "line 1: waited 12 frames, and still not phase park");
+    std::vector<std::string> bad;
+    HeadlessScript s;
+    EXPECT_FALSE(
+        s.Parse("wait until phase lunch\nwait for phase park\nwait until active\n"
+                "wait until phase park max many\n",
+                bad));
+    EXPECT_EQ(bad.size(), 4u);
+}
+
+TEST_F(HeadlessDriverTest, CallsReachTheHudAndTheCamera) {
+    auto g = Boot();
+    Run(*g,
+        "frames 2\ncall GameUI AddCoins 40\ncall GameUI ActiveButton 0 false\n"
+        "call GameCamera ShakerCamera 0.5 1 2 3\ncall GameUI AddCoins lots");
+    EXPECT_EQ(GameData::Instance()->userData.money, 40);
+    EXPECT_FALSE(GameUI::Instance()->Buttons[0]->activeSelf());
+    const auto refused = Traced(*g, "call_refused");
+    ASSERT_EQ(refused.size(), 1u) << "only the call whose argument does not parse";
+    EXPECT_EQ(refused[0]["method"], "AddCoins");
+}
+
+}  // namespace
+}  // namespace cf
