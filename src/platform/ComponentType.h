@@ -45,6 +45,9 @@ struct FieldInfo {
                        const std::string& scope)>
         read;
     std::function<nlohmann::ordered_json(const Component&)> write;
+    // Whether this field is the member a pointer to member names (its type and the pointer, as
+    // FieldName passes them): rules name fields by member, so a rename cannot leave one behind.
+    std::function<bool(const std::type_info&, const void*)> isMember;
 };
 
 class ComponentType {
