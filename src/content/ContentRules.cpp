@@ -44,7 +44,7 @@ const Json& ValueNamed(const ComponentData& c, const std::string& name) {
     if (const FieldValue* v = c.Find(name))
         return v->value;
     if (const FieldInfo* f = c.type->Field(name))
-        return f->defaultValue;
+        return f->defaultValue.get();
     return none;
 }
 

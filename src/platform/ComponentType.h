@@ -2,10 +2,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <typeindex>
 #include <vector>
+
+#include "platform/JsonValue.h"
 
 namespace cf {
 
@@ -37,7 +39,7 @@ struct FieldInfo {
     std::string name;
     std::string typeName;
     std::string help;
-    nlohmann::ordered_json defaultValue;
+    JsonValue defaultValue;
     bool required = false;  // a reference that data must set
     bool state = false;     // runtime state: dumped, never set from data
     std::function<void(const nlohmann::ordered_json&, ValidateContext&)> check;

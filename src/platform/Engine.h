@@ -14,6 +14,7 @@
 #include "platform/Screen.h"
 #include "platform/Services.h"
 #include "platform/Storage.h"
+#include "platform/TemplateLibrary.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
 #include "platform/nav/NavigationWorld.h"

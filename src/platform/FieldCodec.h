@@ -20,7 +20,6 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/SubFieldContext.h"
-#include "platform/Template.h"
 #include "platform/TemplateRef.h"
 #include "platform/Types.h"
 
@@ -276,7 +275,7 @@ struct Codec<TemplateRef<T>> {
         m = TemplateRef<T>(j.is_string() ? ctx.ResolveTemplate(j.get<std::string>()) : nullptr);
     }
     static Json Write(const TemplateRef<T>& m) {
-        return m.get() ? Json(m.get()->path) : Json(nullptr);
+        return m.get() ? Json(TemplatePath(*m.get())) : Json(nullptr);
     }
 };
 

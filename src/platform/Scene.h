@@ -6,12 +6,14 @@
 
 #include "platform/GameObject.h"
 #include "platform/Ref.h"
-#include "platform/Template.h"
 
 namespace cf {
 
 class Behaviour;
 class Engine;
+class Template;
+class TemplateLibrary;
+struct ObjectDesc;
 
 // Resolves references while a spawn applies its fields.
 class SpawnContext {
