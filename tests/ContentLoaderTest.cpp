@@ -238,7 +238,7 @@ TEST_F(ContentLoaderTest, InheritanceMergesTheBaseFile) {
     EXPECT_EQ(top.tag, "Boss");
     EXPECT_EQ(top.scale, Vec3(2));
     ASSERT_EQ(top.components.size(), 1u);
-    EXPECT_EQ(top.components[0].fields,
+    EXPECT_EQ(top.components[0].fields.get(),
               (nlohmann::ordered_json{{"count", 1}, {"speed", 3}, {"anchor", "Eye"}}));
     EXPECT_EQ(top.components[0].scope, "");
     ASSERT_EQ(top.children.size(), 3u);
@@ -249,7 +249,7 @@ TEST_F(ContentLoaderTest, InheritanceMergesTheBaseFile) {
 
     // The base file itself is unchanged.
     const ObjectDesc& base = e.templates.Find("templates/base.json")->root();
-    EXPECT_EQ(base.components[0].fields["speed"], 2);
+    EXPECT_EQ(base.components[0].fields.get()["speed"], 2);
     EXPECT_EQ(base.children.size(), 2u);
 
     GameObject* spawned = e.scene.Spawn(*e.templates.Find("templates/top.json"));

@@ -10,6 +10,7 @@
 
 #include "content/ComponentCatalog.h"
 #include "platform/ComponentType.h"
+#include "platform/Json.h"
 
 namespace cf {
 

@@ -10,6 +10,7 @@
 #include "HeadlessScript.h"
 #include "TestSupport.h"
 #include "persistence/GameData.h"
+#include "platform/Template.h"
 
 namespace cf::test {
 

@@ -9,7 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Screen.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 
 namespace cf {
 namespace {

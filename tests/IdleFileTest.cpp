@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "GameHarness.h"
 #include "core/GameManager.h"
@@ -8,6 +9,7 @@
 #include "idle/ActionBot.h"
 #include "idle/Caesar.h"
 #include "idle/IdleSetting.h"
+#include "idle/TypeAction.h"
 
 namespace cf::test {
 namespace {
@@ -124,6 +126,45 @@ TEST_F(IdleFileTest, AFileThatDoesNotParseIsMovedAsideAndTheTemplateStands) {
     EXPECT_TRUE(std::filesystem::exists(dir / "idlePart/IDLE_COMPONENT.json.corrupt"));
     EXPECT_EQ(ReadFile(File()), templ);
     EXPECT_FALSE(Logs(*game, "The idle park file could not be read").empty());
+}
+
+// A park file as the first builds wrote it (four-space indent, the four stations of that park),
+// kept under tests/fixtures: each record must land on its own station and come back unchanged.
+TEST_F(IdleFileTest, AParkFileOfTheFirstBuildsLoadsOntoTheSameStations) {
+    const std::string fixture =
+        std::string(CROWDFORGE_TEST_ASSETS) + "/../tests/fixtures/IDLE_COMPONENT_first_format.json";
+    const std::string old = ReadFile(fixture);
+    ASSERT_FALSE(old.empty()) << fixture;
+    WriteFile(File(), old);
+    game = Start();
+    ExpectStartedUp(*game);
+    struct Station {
+        TypeAction type;
+        bool unlock, pay, sleep;
+        int price;
+        const char* bot;  // "" for none
+    };
+    const std::vector<Station> want = {
+        {TypeAction::Boxing, true, true, false, 0, "Fighter2"},
+        {TypeAction::GymPush, false, true, false, 0, ""},
+        {TypeAction::ArenaFight, false, false, false, 150, ""},
+        {TypeAction::Pedestal, true, true, true, 0, "Shooter1"},
+    };
+    ASSERT_GE(Park().countActions.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("station " + std::to_string(i));
+        const ActionBot* s = Park().countActions[i].get();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->typeAction, want[i].type);
+        EXPECT_EQ(s->unlockAction, want[i].unlock);
+        EXPECT_EQ(s->isPay, want[i].pay);
+        EXPECT_EQ(s->isSleepBot, want[i].sleep);
+        EXPECT_EQ(s->currentPrice, want[i].price);
+        EXPECT_EQ(s->placeBot ? s->placeBot->NameBot : "", want[i].bot);
+    }
+    Park().SaveComponent();
+    EXPECT_EQ(FileJson()["_IdleComponents"], Json::parse(old)["_IdleComponents"])
+        << "the records come back as the old build wrote them";
 }
 
 // The app killed in the middle of a payment: whatever the disk holds at that moment, the next

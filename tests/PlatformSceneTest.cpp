@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Math3D.h"
+#include "platform/Template.h"
 #include "platform/Time.h"
 
 namespace cf {

@@ -20,7 +20,7 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "platform/gles/FigurePose.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 #include "platform/gles/WorldScene.h"
 #include "platform/physics/Rigidbody.h"
 

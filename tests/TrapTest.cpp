@@ -160,6 +160,23 @@ TEST_F(TrapTest, SwingWritesAllThreeAnglesFromTheGameClock) {
     EXPECT_GT(highest, 29.5f);
 }
 
+// The agent foresees a swing through Trap::SwingAngles: what it reads for a later clock is where
+// the part stands once the game gets there.
+TEST_F(TrapTest, TheSwingReadAheadIsWhereThePartStandsLater) {
+    Trap* t = MakeTrap(Vec3(0), [](Trap& trap) {
+        trap.isRotateAngle = true;
+        trap.angleRotaionX = 20;
+        trap.angleRotaionZ = 35;
+        trap.speedRotateAngle = 1.3f;
+    });
+    for (int ahead : {1, 7, 40}) {
+        SCOPED_TRACE(testing::Message() << ahead << " frames ahead");
+        const Vec3 foreseen = t->SwingAngles(Time::time() + static_cast<float>(ahead * kDt));
+        Frames(ahead);
+        EXPECT_GT(SameRotation(Part(t).localRotation, math::Euler(foreseen)), 0.99999f);
+    }
+}
+
 TEST_F(TrapTest, SwingingTrapsOfOneSpeedAreAlwaysInPhase) {
     const auto swing = [](float speed) {
         return [speed](Trap& trap) {

@@ -18,6 +18,7 @@
 #include "runner/BotsController.h"
 #include "runner/Coin.h"
 #include "runner/Trap.h"
+#include "runner/TrapMotion.h"
 
 namespace cf {
 
@@ -28,15 +29,6 @@ constexpr float kMemberRadius = 0.35f;
 constexpr float kMaxStep = 0.22f;  // sideways units per frame a finger drag gives at most
 constexpr int kLookEvery = 3;      // frames between looks: a player's reaction time
 constexpr int kPredictSteps = 6;
-
-float PingPong(float x) {
-    const float m = x - 2.0f * std::floor(x / 2.0f);
-    return 1.0f - std::fabs(m - 1.0f);
-}
-
-float SmoothStep(float a, float b, float s) {
-    return a + (b - a) * (3 * s * s - 2 * s * s * s);
-}
 
 // How far a collider reaches round its centre on the ground plane, scale included.
 float GroundReach(const Collider& c) {
@@ -62,24 +54,18 @@ Vec3 Predict(const Trap& trap, const Vec3& at, float dt) {
     const Quat rm = m.rotation();
     Vec3 d = at - pm;
     if (trap.isRotateAngle) {
-        const float s = PingPong((Time::time() + dt) * trap.speedRotateAngle);
-        const Quat future =
-            math::Euler(Vec3(SmoothStep(-trap.angleRotaionX, trap.angleRotaionX, s),
-                             SmoothStep(-trap.angleRotaionY, trap.angleRotaionY, s),
-                             SmoothStep(-trap.angleRotaionZ, trap.angleRotaionZ, s)));
+        const Quat future = math::Euler(trap.SwingAngles(Time::time() + dt));
         const Quat parent = m.parent() ? m.parent()->rotation() : Quat(1, 0, 0, 0);
         d = (parent * future) * (glm::inverse(rm) * d);
     }
     if (trap.isRotate && glm::length(trap.axisRotate) > 0) {
-        const Quat spin =
-            glm::angleAxis(glm::radians(trap.speedRotate * dt), glm::normalize(trap.axisRotate));
+        const Quat spin = trap_motion::AngleAxis(trap.speedRotate * dt, trap.axisRotate);
         d = (rm * spin * glm::inverse(rm)) * d;
     }
     Vec3 p = pm + d;
     if (trap.isRotateAround && glm::length(trap.axisRotation) > 0) {
         const Vec3 pivot = trap.transform().position();
-        const Quat q = glm::angleAxis(glm::radians(trap.speedRotation * dt),
-                                      glm::normalize(trap.axisRotation));
+        const Quat q = trap_motion::AngleAxis(trap.speedRotation * dt, trap.axisRotation);
         p = pivot + q * (p - pivot);
     }
     return p;

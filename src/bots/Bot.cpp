@@ -5,12 +5,14 @@
 #include "bots/Arrow.h"
 #include "core/GameManager.h"
 #include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Random.h"
 #include "platform/SkinnedMeshRenderer.h"
+#include "platform/Template.h"
 #include "platform/Time.h"
 
 namespace cf {

@@ -1,14 +1,12 @@
 #include "bots/BotsManager.h"
 
 #include "platform/ComponentRegistry.h"
-#include "platform/Engine.h"
+#include "platform/Instance.h"
 
 namespace cf {
 
 BotsManager* BotsManager::Instance() {
-    if (!_Instance && Engine::HasCurrent())
-        _Instance = Engine::Current().scene.FindFirst<BotsManager>();
-    return _Instance.get();
+    return cf::Instance<BotsManager>::Get();
 }
 
 void BotsManager::Describe(Fields<BotsManager>&) {}

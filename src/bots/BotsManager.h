@@ -10,7 +10,6 @@ class Fields;
 // A scene-wide singleton that holds nothing.
 class BotsManager : public Behaviour {
   public:
-    static inline Ref<BotsManager> _Instance;
     static BotsManager* Instance();
 
     static void Describe(Fields<BotsManager>& f);

@@ -5,9 +5,33 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
+#include <typeindex>
 
+#include "bots/Bot.h"
+#include "bots/PlayerBot.h"
+#include "core/GameManager.h"
+#include "core/GameUI.h"
+#include "idle/ActionBot.h"
+#include "idle/IdleSetting.h"
+#include "idle/TriggerAction.h"
+#include "idle/WaitBarBotUI.h"
+#include "merge/GridPoint.h"
+#include "merge/GridSetting.h"
+#include "merge/MergeSetting.h"
+#include "persistence/GameData.h"
+#include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/ComponentType.h"
+#include "platform/NavMeshAgent.h"
+#include "platform/SkinnedMeshRenderer.h"
+#include "platform/Spline.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/SphereCollider.h"
+#include "presentation/AudioManager.h"
+#include "runner/BotsController.h"
+#include "runner/Trap.h"
 
 namespace cf {
 
@@ -15,29 +39,49 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json& Value(const ComponentData& c, const std::string& name) {
+const Json& ValueNamed(const ComponentData& c, const std::string& name) {
     static const Json none;
     if (const FieldValue* v = c.Find(name))
         return v->value;
     if (const FieldInfo* f = c.type->Field(name))
-        return f->defaultValue;
+        return f->defaultValue.get();
     return none;
 }
 
 // Where to point at a field: where it was written, else the entry that brought the component.
-SourceLoc Loc(const ComponentData& c, const std::string& name) {
+SourceLoc LocNamed(const ComponentData& c, const std::string& name) {
     const FieldValue* v = c.Find(name);
     return v ? v->loc : c.loc.Key(name);
 }
 
-bool Is(const ComponentData& c, const char* typeName) {
-    const ComponentType* t = ComponentRegistry::Global().Find(typeName);
-    return t && c.type && c.type->IsA(*t);
+// Fields are named by their members and types by their classes, so a rename reaches the rules.
+template <class T, class M>
+const Json& Value(const ComponentData& c, M T::*member) {
+    return ValueNamed(c, FieldName(member));
 }
 
-const ComponentData* Find(const ExpandedObject& o, const char* typeName) {
+template <class T, class M>
+SourceLoc Loc(const ComponentData& c, M T::*member) {
+    return LocNamed(c, FieldName(member));
+}
+
+template <class T, class M>
+bool Written(const ComponentData& c, M T::*member) {
+    return c.Find(FieldName(member)) != nullptr;
+}
+
+template <class T>
+bool Is(const ComponentData& c) {
+    const ComponentType* t = ComponentRegistry::Global().Find(std::type_index(typeid(T)));
+    if (!t)
+        throw std::logic_error("a content rule names an unregistered component type");
+    return c.type && c.type->IsA(*t);
+}
+
+template <class T>
+const ComponentData* Find(const ExpandedObject& o) {
     for (const auto& c : o.components)
-        if (Is(c, typeName))
+        if (Is<T>(c))
             return &c;
     return nullptr;
 }
@@ -105,8 +149,8 @@ void ContentRules::CheckSize(const std::string& file,
         TreeIndex::Visit(*r, [&](const ExpandedObject& o) {
             ++objects;
             for (const auto& c : o.components)
-                colliders += c.type && (Is(c, "BoxCollider") || Is(c, "SphereCollider") ||
-                                        Is(c, "CapsuleCollider"));
+                colliders += c.type && (Is<BoxCollider>(c) || Is<SphereCollider>(c) ||
+                                        Is<CapsuleCollider>(c));
         });
     if (objects > kMaxObjects)
         errors_.Add({file, ""}, fmt::format("one spawn of this file makes {} objects; at most {} "
@@ -133,102 +177,105 @@ void ContentRules::CheckObject(const TreeIndex& t, const ExpandedObject& o) {
     for (const auto& c : o.components) {
         if (!c.type)
             continue;
-        if (Is(c, "Bot"))
+        if (Is<Bot>(c))
             CheckBot(t, o, c);
-        else if (Is(c, "Trap"))
+        else if (Is<Trap>(c))
             CheckTrap(c);
-        else if (Is(c, "GridSetting"))
+        else if (Is<GridSetting>(c))
             CheckGrid(c);
-        else if (Is(c, "GridPoint"))
+        else if (Is<GridPoint>(c))
             CheckGridPoint(c);
-        else if (Is(c, "BotsController"))
+        else if (Is<BotsController>(c))
             CheckCrowd(t, c);
-        else if (Is(c, "GameUI"))
+        else if (Is<GameUI>(c))
             CheckHud(c);
-        else if (Is(c, "AudioManager"))
+        else if (Is<AudioManager>(c))
             CheckAudio(c);
-        else if (Is(c, "GameManager"))
+        else if (Is<GameManager>(c))
             CheckCatalogue(c);
-        else if (Is(c, "GameData"))
+        else if (Is<GameData>(c))
             CheckLevelList(c);
-        else if (Is(c, "MergeSetting")) {
-            CheckChain(c, "charactersFighterLvlUp", "Fight", true);
-            CheckChain(c, "charactersShooterLvlUp", "Shoot", true);
-        } else if (Is(c, "Spline"))
+        else if (Is<MergeSetting>(c)) {
+            CheckChain(c, FieldName(&MergeSetting::charactersFighterLvlUp), "Fight", true);
+            CheckChain(c, FieldName(&MergeSetting::charactersShooterLvlUp), "Shoot", true);
+        } else if (Is<Spline>(c))
             CheckSpline(c);
-        else if (Is(c, "ActionBot"))
+        else if (Is<ActionBot>(c))
             CheckStation(t, c);
-        else if (Is(c, "WaitBarBotUI"))
+        else if (Is<WaitBarBotUI>(c))
             CheckPayoutBar(c);
         // A bot is also checked above: its battle speed is checked here as well.
-        if (Is(c, "Bot"))
-            CheckSpeed(c, "moveSpeed", "a bot chasing in battle");
-        if (Is(c, "BotsController"))
-            CheckSpeed(c, "moveSpeed", "the crowd on its track");
+        if (Is<Bot>(c))
+            CheckSpeed(c, FieldName(&Bot::moveSpeed), "a bot chasing in battle");
+        if (Is<BotsController>(c))
+            CheckSpeed(c, FieldName(&BotsController::moveSpeed), "the crowd on its track");
     }
 }
 
 void ContentRules::CheckBot(const TreeIndex& t, const ExpandedObject& o, const ComponentData& c) {
-    if (const ComponentData* anim = Find(o, "Animator")) {
-        if (!IsSet(Value(*anim, "controller")))
-            errors_.Add(Loc(*anim, "controller"),
+    if (const ComponentData* anim = Find<Animator>(o)) {
+        if (!IsSet(Value(*anim, Animator::ControllerField())))
+            errors_.Add(Loc(*anim, Animator::ControllerField()),
                         "a bot's Animator needs a controller: every bot plays Run, Fight and "
                         "Death");
     } else {
         errors_.Add(c.loc, "a bot needs an Animator on its own object");
     }
-    if (!Find(o, "NavMeshAgent"))
+    if (!Find<NavMeshAgent>(o))
         errors_.Add(c.loc, "a bot needs a NavMeshAgent on its own object: battles walk it");
-    const Json& parts = Value(c, "partBody");
+    const Json& parts = Value(c, &Bot::partBody);
     if (Count(parts) > 0 && parts[0].is_string()) {
         const std::string ref = parts[0].get<std::string>();
         const ExpandedObject* first = Resolve(t, c, ref);
-        if (first && !Find(*first, "SkinnedMeshRenderer"))
-            errors_.Add(Loc(c, "partBody").Index(0),
+        if (first && !Find<SkinnedMeshRenderer>(*first))
+            errors_.Add(Loc(c, &Bot::partBody).Index(0),
                         "body part \"" + ref +
                             "\" needs a SkinnedMeshRenderer: the first part wears the bot's skin");
     }
 }
 
 void ContentRules::CheckTrap(const ComponentData& c) {
-    if (Bool(Value(c, "isMove")) && Count(Value(c, "points")) == 0)
-        errors_.Add(c.Find("points") ? Loc(c, "points") : Loc(c, "isMove"),
+    if (Bool(Value(c, &Trap::isMove)) && Count(Value(c, &Trap::points)) == 0)
+        errors_.Add(Written(c, &Trap::points) ? Loc(c, &Trap::points) : Loc(c, &Trap::isMove),
                     "a patrolling trap (isMove) needs at least one of its points");
-    if (Bool(Value(c, "isWallCrash")) && !IsSet(Value(c, "wallCrashPrefab")))
-        errors_.Add(c.Find("wallCrashPrefab") ? Loc(c, "wallCrashPrefab") : Loc(c, "isWallCrash"),
+    if (Bool(Value(c, &Trap::isWallCrash)) && !IsSet(Value(c, &Trap::wallCrashPrefab)))
+        errors_.Add(Written(c, &Trap::wallCrashPrefab) ? Loc(c, &Trap::wallCrashPrefab)
+                                                       : Loc(c, &Trap::isWallCrash),
                     "a breakable wall (isWallCrash) needs a wallCrashPrefab to shatter into");
 }
 
 void ContentRules::CheckGrid(const ComponentData& c) {
-    const int gx = Int(Value(c, "gridX"));
-    const int gz = Int(Value(c, "gridZ"));
+    const int gx = Int(Value(c, &GridSetting::gridX));
+    const int gz = Int(Value(c, &GridSetting::gridZ));
     if (gx < 1)
-        errors_.Add(Loc(c, "gridX"), "a grid needs at least one cell along X");
+        errors_.Add(Loc(c, &GridSetting::gridX), "a grid needs at least one cell along X");
     if (gz < 1)
-        errors_.Add(Loc(c, "gridZ"), "a grid needs at least one cell along Z");
+        errors_.Add(Loc(c, &GridSetting::gridZ), "a grid needs at least one cell along Z");
     if (gx > kMaxGridSide)
-        errors_.Add(Loc(c, "gridX"), fmt::format("a grid has at most {} cells along X; this one {}",
-                                                 kMaxGridSide, gx));
+        errors_.Add(
+            Loc(c, &GridSetting::gridX),
+            fmt::format("a grid has at most {} cells along X; this one {}", kMaxGridSide, gx));
     if (gz > kMaxGridSide)
-        errors_.Add(Loc(c, "gridZ"), fmt::format("a grid has at most {} cells along Z; this one {}",
-                                                 kMaxGridSide, gz));
-    const double space = Num(Value(c, "gridSpace"));
+        errors_.Add(
+            Loc(c, &GridSetting::gridZ),
+            fmt::format("a grid has at most {} cells along Z; this one {}", kMaxGridSide, gz));
+    const double space = Num(Value(c, &GridSetting::gridSpace));
     if (!(space > 0) || !std::isfinite(space))
-        errors_.Add(Loc(c, "gridSpace"),
+        errors_.Add(Loc(c, &GridSetting::gridSpace),
                     "the cells need a distance above 0 between them: at 0 they all stand on one "
                     "spot and no bot can be picked from another");
-    const size_t n = Count(Value(c, "EnemyBotsPrefabsSpawn"));
-    const bool playerGrid = Bool(Value(c, "isPlayerGrid"));
+    const size_t n = Count(Value(c, &GridSetting::EnemyBotsPrefabsSpawn));
+    const bool playerGrid = Bool(Value(c, &GridSetting::isPlayerGrid));
     if (n == 0) {
         // The template of an arena leaves the list to the level that places it.
         if (!playerGrid && levelFile_)
-            errors_.Warn(Loc(c, "EnemyBotsPrefabsSpawn"),
+            errors_.Warn(Loc(c, &GridSetting::EnemyBotsPrefabsSpawn),
                          "the enemy grid lists no enemies: every battle of this level is won at "
                          "once");
         return;
     }
     if (playerGrid) {
-        errors_.Add(Loc(c, "EnemyBotsPrefabsSpawn"),
+        errors_.Add(Loc(c, &GridSetting::EnemyBotsPrefabsSpawn),
                     "only the enemy grid spawns enemies: the player grid never reads this list");
         return;
     }
@@ -237,7 +284,7 @@ void ContentRules::CheckGrid(const ComponentData& c) {
     const long long cells = static_cast<long long>(gx) * gz;
     // The game has an answer for it (nothing spawned, the battle won at once), so it runs.
     if (static_cast<long long>(n) >= cells)
-        errors_.Warn(Loc(c, "EnemyBotsPrefabsSpawn"),
+        errors_.Warn(Loc(c, &GridSetting::EnemyBotsPrefabsSpawn),
                      fmt::format("{} enemies cannot stand on a {} x {} grid: it spawns none at all "
                                  "unless a cell stays free, so it takes at most {}",
                                  n, gx, gz, cells - 1));
@@ -245,20 +292,20 @@ void ContentRules::CheckGrid(const ComponentData& c) {
 
 void ContentRules::CheckSpline(const ComponentData& c) {
     std::set<std::vector<double>> distinct;
-    for (const auto& p : Value(c, "points"))
+    for (const auto& p : Value(c, &Spline::points))
         if (p.is_array() && p.size() == 3)
             distinct.insert({Num(p[0]), Num(p[1]), Num(p[2])});
     if (distinct.size() < 2)
-        errors_.Add(Loc(c, "points"),
+        errors_.Add(Loc(c, &Spline::points),
                     fmt::format("a path needs at least two distinct points; this one has {}: "
                                 "nothing following it could ever reach its end",
                                 distinct.size()));
 }
 
-void ContentRules::CheckSpeed(const ComponentData& c, const char* field, const char* what) {
-    const double v = Num(Value(c, field));
+void ContentRules::CheckSpeed(const ComponentData& c, const std::string& field, const char* what) {
+    const double v = Num(ValueNamed(c, field));
     if (!(v > 0) || v > kMaxSpeed)
-        errors_.Add(Loc(c, field),
+        errors_.Add(LocNamed(c, field),
                     fmt::format("{} needs a speed above 0 and at most {}; {} never gets anywhere "
                                 "or past everything",
                                 what, kMaxSpeed, v));
@@ -268,8 +315,8 @@ void ContentRules::CheckStation(const TreeIndex& t, const ComponentData& c) {
     // A station shows and hides its zones by index while each zone reports its own type, so a
     // zone out of place opens the wrong door: a station for sale would show its bot zone.
     static const char* const kZones[] = {"PayZone", "StayNewBot", "MergeBot"};
-    const Json& zones = Value(c, "_triggersAction");
-    const SourceLoc at = Loc(c, "_triggersAction");
+    const Json& zones = Value(c, &ActionBot::_triggersAction);
+    const SourceLoc at = Loc(c, &ActionBot::_triggersAction);
     if (Count(zones) != 3) {
         errors_.Add(at, fmt::format("a station needs its 3 zones in this order: 0 PayZone, 1 "
                                     "StayNewBot, 2 MergeBot; it lists {}",
@@ -278,7 +325,7 @@ void ContentRules::CheckStation(const TreeIndex& t, const ComponentData& c) {
     }
     for (size_t i = 0; i < 3; ++i) {
         const ExpandedObject* zone = Resolve(t, c, Str(zones[i]));
-        const ComponentData* trigger = zone ? Find(*zone, "TriggerAction") : nullptr;
+        const ComponentData* trigger = zone ? Find<TriggerAction>(*zone) : nullptr;
         if (!zone)
             continue;  // reported by the reference check
         if (!trigger) {
@@ -286,7 +333,7 @@ void ContentRules::CheckStation(const TreeIndex& t, const ComponentData& c) {
                         fmt::format("zone {} \"{}\" has no TriggerAction", i, Str(zones[i])));
             continue;
         }
-        const Json& type = Value(*trigger, "_typeTrigger");
+        const Json& type = Value(*trigger, &TriggerAction::_typeTrigger);
         const std::string name =
             type.is_string() ? type.get<std::string>()
             : type.is_number_integer() && type.get<int>() >= 0 && type.get<int>() < 3
@@ -301,27 +348,27 @@ void ContentRules::CheckStation(const TreeIndex& t, const ComponentData& c) {
 }
 
 void ContentRules::CheckPayoutBar(const ComponentData& c) {
-    const int full = Int(Value(c, "maxWaitStayBot"));
-    const int take = Int(Value(c, "maxCountTake"));
+    const int full = Int(Value(c, &WaitBarBotUI::maxWaitStayBot));
+    const int take = Int(Value(c, &WaitBarBotUI::maxCountTake));
     if (take <= 0 || full % take != 0)
-        errors_.Warn(Loc(c, "maxCountTake"),
+        errors_.Warn(Loc(c, &WaitBarBotUI::maxCountTake),
                      fmt::format("maxWaitStayBot {} is not a multiple of maxCountTake {}: the "
                                  "count never reaches 0, so the station's bot never sleeps",
                                  full, take));
 }
 
 void ContentRules::CheckGridPoint(const ComponentData& c) {
-    if (Count(Value(c, "colorSprite")) < 2)
-        errors_.Add(Loc(c, "colorSprite"),
+    if (Count(Value(c, &GridPoint::colorSprite)) < 2)
+        errors_.Add(Loc(c, &GridPoint::colorSprite),
                     "a cell needs two colours at least: 0 normal, 1 drop target");
 }
 
 void ContentRules::CheckCrowd(const TreeIndex& t, const ComponentData& c) {
-    const Json& crowd = Value(c, "mainListBotsCount");
+    const Json& crowd = Value(c, &BotsController::mainListBotsCount);
     for (size_t i = 0; i < Count(crowd); ++i) {
         const ExpandedObject* bot = Resolve(t, c, Str(crowd[i]));
-        if (bot && !Find(*bot, "PlayerBot"))
-            errors_.Add(Loc(c, "mainListBotsCount").Index(i),
+        if (bot && !Find<PlayerBot>(*bot))
+            errors_.Add(Loc(c, &BotsController::mainListBotsCount).Index(i),
                         "crowd member \"" + Str(crowd[i]) +
                             "\" needs a PlayerBot: the crowd's survivors fight for the player");
     }
@@ -329,33 +376,35 @@ void ContentRules::CheckCrowd(const TreeIndex& t, const ComponentData& c) {
 
 void ContentRules::CheckHud(const ComponentData& c) {
     struct List {
-        const char* field;
+        std::string field;
         size_t size;
         const char* what;
     };
-    for (const List& l : {List{"Buttons", 4, "4 buttons: 0 start, 1 restart, 2 next, 3 fight"},
-                          List{"Tutorials", 2, "2 hints: 0 runner drag hint, 1 merge hint"}}) {
-        const Json& v = Value(c, l.field);
+    for (const List& l :
+         {List{FieldName(&GameUI::Buttons), 4, "4 buttons: 0 start, 1 restart, 2 next, 3 fight"},
+          List{FieldName(&GameUI::Tutorials), 2, "2 hints: 0 runner drag hint, 1 merge hint"}}) {
+        const Json& v = ValueNamed(c, l.field);
         if (Count(v) < l.size) {
-            errors_.Add(Loc(c, l.field), fmt::format("needs {}; it has {}", l.what, Count(v)));
+            errors_.Add(LocNamed(c, l.field), fmt::format("needs {}; it has {}", l.what, Count(v)));
             continue;
         }
         for (size_t i = 0; i < l.size; ++i)
             if (!IsSet(v[i]))
-                errors_.Add(Loc(c, l.field).Index(i),
+                errors_.Add(LocNamed(c, l.field).Index(i),
                             fmt::format("entry {} is not set; the HUD needs {}", i, l.what));
     }
 }
 
 void ContentRules::CheckAudio(const ComponentData& c) {
-    if (Count(Value(c, "fireworks")) == 0)
-        errors_.Add(Loc(c, "fireworks"), "needs at least one firework clip to pick from");
+    if (Count(Value(c, &AudioManager::fireworks)) == 0)
+        errors_.Add(Loc(c, &AudioManager::fireworks),
+                    "needs at least one firework clip to pick from");
 }
 
 void ContentRules::CheckChain(const ComponentData& c, const std::string& field,
                               const std::string& kind, bool playerBots) {
-    const Json& chain = Value(c, field);
-    const SourceLoc at = Loc(c, field);
+    const Json& chain = ValueNamed(c, field);
+    const SourceLoc at = LocNamed(c, field);
     if (Count(chain) == 0) {
         errors_.Add(at, "the merge chain is empty: no " + kind + " bot could ever be promoted");
         return;
@@ -363,20 +412,20 @@ void ContentRules::CheckChain(const ComponentData& c, const std::string& field,
     for (size_t i = 0; i < chain.size(); ++i) {
         const std::string path = Str(chain[i]);
         const ExpandedObject* root = TemplateRoot(chain[i]);
-        const ComponentData* bot = root ? Find(*root, "Bot") : nullptr;
+        const ComponentData* bot = root ? Find<Bot>(*root) : nullptr;
         if (!bot)
             continue;  // a missing file or component is reported already
-        const int level = Int(Value(*bot, "mergeLevel"));
+        const int level = Int(Value(*bot, &Bot::mergeLevel));
         if (level != static_cast<int>(i))
             errors_.Add(at.Index(i),
                         fmt::format("entry {} of the chain must have merge level {}, but \"{}\" "
                                     "has merge level {}",
                                     i, i, path, level));
-        const std::string type = BotKind(Value(*bot, "typeBot"));
+        const std::string type = BotKind(Value(*bot, &Bot::typeBot));
         if (type != kind)
             errors_.Add(at.Index(i), fmt::format("\"{}\" is a {} bot in the chain of {} bots", path,
                                                  type, kind));
-        if (playerBots && !Find(*root, "PlayerBot"))
+        if (playerBots && !Find<PlayerBot>(*root))
             errors_.Add(at.Index(i), "template \"" + path +
                                          "\" needs a PlayerBot on its root: merged bots fight on "
                                          "the player's side");
@@ -384,21 +433,21 @@ void ContentRules::CheckChain(const ComponentData& c, const std::string& field,
 }
 
 void ContentRules::CheckCatalogue(const ComponentData& c) {
-    CheckChain(c, "charactersFighterLvlUp", "Fight", false);
-    CheckChain(c, "charactersShooterLvlUp", "Shoot", false);
+    CheckChain(c, FieldName(&GameManager::charactersFighterLvlUp), "Fight", false);
+    CheckChain(c, FieldName(&GameManager::charactersShooterLvlUp), "Shoot", false);
 
-    const Json& all = Value(c, "AllBots");
-    const SourceLoc allAt = Loc(c, "AllBots");
+    const Json& all = Value(c, &GameManager::AllBots);
+    const SourceLoc allAt = Loc(c, &GameManager::AllBots);
     std::map<std::string, size_t> byName;
     bool complete = true;
     for (size_t i = 0; i < Count(all); ++i) {
         const ExpandedObject* root = TemplateRoot(all[i]);
-        const ComponentData* bot = root ? Find(*root, "Bot") : nullptr;
+        const ComponentData* bot = root ? Find<Bot>(*root) : nullptr;
         if (!bot) {
             complete = false;
             continue;
         }
-        const std::string name = Str(Value(*bot, "NameBot"));
+        const std::string name = Str(Value(*bot, &Bot::NameBot));
         if (name.empty()) {
             errors_.Add(allAt.Index(i), "\"" + Str(all[i]) +
                                             "\" has no NameBot: the catalogue spawns bots by name");
@@ -413,16 +462,17 @@ void ContentRules::CheckCatalogue(const ComponentData& c) {
     }
     if (!complete)
         return;  // a name may live in the entry that failed to load
-    for (const char* field : {"charactersFighterLvlUp", "charactersShooterLvlUp"}) {
-        const Json& chain = Value(c, field);
+    for (const std::string& field : {FieldName(&GameManager::charactersFighterLvlUp),
+                                     FieldName(&GameManager::charactersShooterLvlUp)}) {
+        const Json& chain = ValueNamed(c, field);
         for (size_t i = 0; i < Count(chain); ++i) {
             const ExpandedObject* root = TemplateRoot(chain[i]);
-            const ComponentData* bot = root ? Find(*root, "Bot") : nullptr;
+            const ComponentData* bot = root ? Find<Bot>(*root) : nullptr;
             if (!bot)
                 continue;
-            const std::string name = Str(Value(*bot, "NameBot"));
+            const std::string name = Str(Value(*bot, &Bot::NameBot));
             if (!byName.count(name))
-                errors_.Add(Loc(c, field).Index(i),
+                errors_.Add(LocNamed(c, field).Index(i),
                             "NameBot \"" + name + "\" of \"" + Str(chain[i]) +
                                 "\" names no AllBots entry: promotion spawns the next level by "
                                 "name from AllBots");
@@ -431,9 +481,10 @@ void ContentRules::CheckCatalogue(const ComponentData& c) {
 }
 
 void ContentRules::CheckLevelList(const ComponentData& c) {
-    const Json& levels = Value(c, "levelsPrefab");
+    const Json& levels = Value(c, &GameData::levelsPrefab);
     if (Count(levels) == 0) {
-        errors_.Add(Loc(c, "levelsPrefab"), "lists no level: there would be nothing to play");
+        errors_.Add(Loc(c, &GameData::levelsPrefab),
+                    "lists no level: there would be nothing to play");
         return;
     }
     struct Park {
@@ -449,14 +500,14 @@ void ContentRules::CheckLevelList(const ComponentData& c) {
         CheckLevel(Str(entry), *root);
         const TreeIndex t({root}, false);
         for (const auto& [path, o] : t.byPath()) {
-            const ComponentData* idle = Find(*o, "IdleSetting");
+            const ComponentData* idle = Find<IdleSetting>(*o);
             if (!idle)
                 continue;
-            Park park{Str(entry), Loc(*idle, "countActions"), {}};
-            for (const auto& ref : Value(*idle, "countActions")) {
+            Park park{Str(entry), Loc(*idle, &IdleSetting::countActions), {}};
+            for (const auto& ref : Value(*idle, &IdleSetting::countActions)) {
                 const ExpandedObject* station = Resolve(t, *idle, Str(ref));
-                const ComponentData* action = station ? Find(*station, "ActionBot") : nullptr;
-                park.stations.push_back(action ? Str(Value(*action, "typeAction")) : "");
+                const ComponentData* action = station ? Find<ActionBot>(*station) : nullptr;
+                park.stations.push_back(action ? Str(Value(*action, &ActionBot::typeAction)) : "");
             }
             parks.push_back(std::move(park));
             break;
@@ -488,16 +539,16 @@ void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& roo
         for (const auto& c : o.components) {
             if (!c.type)
                 continue;
-            if (Is(c, "BotsController")) {
+            if (Is<BotsController>(c)) {
                 ++crowds;
-                startCrowd |= Count(Value(c, "mainListBotsCount")) > 0;
+                startCrowd |= Count(Value(c, &BotsController::mainListBotsCount)) > 0;
             }
-            boards += Is(c, "MergeSetting");
-            parks += Is(c, "IdleSetting");
-            if (Is(c, "GridSetting"))
-                ++(Bool(Value(c, "isPlayerGrid")) ? playerGrids : enemyGrids);
-            if (Is(c, "PlayerBot"))
-                startCrowd |= Bool(Value(c, "isStartBot"));
+            boards += Is<MergeSetting>(c);
+            parks += Is<IdleSetting>(c);
+            if (Is<GridSetting>(c))
+                ++(Bool(Value(c, &GridSetting::isPlayerGrid)) ? playerGrids : enemyGrids);
+            if (Is<PlayerBot>(c))
+                startCrowd |= Bool(Value(c, &PlayerBot::isStartBot));
             for (const auto& f : c.fields)
                 endRunner |= CallsEndRunner(f.value);
         }
@@ -531,12 +582,12 @@ void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& roo
 void ContentRules::CheckGridsBesideBoard(const ExpandedObject& o, bool underBoard) {
     const bool board = underBoard || std::any_of(o.components.begin(), o.components.end(),
                                                  [](const ComponentData& c) {
-                                                     return c.type && Is(c, "MergeSetting");
+                                                     return c.type && Is<MergeSetting>(c);
                                                  });
     for (const ExpandedObject& child : o.children) {
         if (board)
             for (const ComponentData& c : child.components)
-                if (c.type && Is(c, "GridSetting"))
+                if (c.type && Is<GridSetting>(c))
                     errors_.Warn(c.loc,
                                  "the battle lifts its bots to the grid's parent, which the "
                                  "victory hand-over hides with the merge board: the survivors "

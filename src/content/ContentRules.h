@@ -42,7 +42,7 @@ class ContentRules {
     void CheckGrid(const ComponentData& c);
     void CheckSize(const std::string& file, const std::vector<const ExpandedObject*>& roots);
     void CheckSpline(const ComponentData& c);
-    void CheckSpeed(const ComponentData& c, const char* field, const char* what);
+    void CheckSpeed(const ComponentData& c, const std::string& field, const char* what);
     void CheckStation(const TreeIndex& t, const ComponentData& c);
     void CheckPayoutBar(const ComponentData& c);
     void CheckGridPoint(const ComponentData& c);

@@ -109,8 +109,8 @@ std::string DataFormatReference(const std::vector<const ComponentType*>& types) 
                               : f.required ? "required"
                                            : "optional";
             md << "| " << Code(Cell(f.name)) << " | " << Cell(f.typeName) << " | "
-               << Code(Cell(CompactJson(f.defaultValue))) << " | " << use << " | " << Cell(f.help)
-               << " |\n";
+               << Code(Cell(CompactJson(f.defaultValue.get()))) << " | " << use << " | "
+               << Cell(f.help) << " |\n";
         }
         md << "\n";
     }

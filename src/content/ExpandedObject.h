@@ -39,7 +39,7 @@ struct ExpandedObject {
             cd.type = c.type;
             cd.scope = c.scope;
             for (const auto& f : c.fields)
-                cd.fields[f.name] = f.value;
+                cd.fields.get()[f.name] = f.value;
             d.components.push_back(std::move(cd));
         }
         for (const auto& child : children)

@@ -17,6 +17,7 @@
 #include "platform/Saturating.h"
 #include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
+#include "runner/BotsController.h"
 
 namespace cf {
 

@@ -2,11 +2,13 @@
 
 #include "core/GameCore.h"
 #include "core/GameManager.h"
+#include "merge/MergeSetting.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
 #include "platform/Time.h"
+#include "runner/BotsController.h"
 
 namespace cf {
 

@@ -1,9 +1,15 @@
 #include "core/GameManager.h"
 
+#include "bots/Bot.h"
 #include "core/GameUI.h"
+#include "idle/IdleSetting.h"
+#include "merge/MergeSetting.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Instance.h"
+#include "platform/Json.h"
+#include "platform/Template.h"
+#include "runner/BotsController.h"
 
 namespace cf {
 

@@ -2,18 +2,20 @@
 #include <string>
 #include <vector>
 
-#include "bots/Bot.h"
-#include "idle/IdleSetting.h"
-#include "merge/MergeSetting.h"
 #include "platform/Behaviour.h"
 #include "platform/Ref.h"
 #include "platform/TemplateRef.h"
-#include "runner/BotsController.h"
 
 namespace cf {
 
 template <class T>
 class Fields;
+// The phase controllers and bots are named here only: code that uses them includes their own
+// headers, so a change to one subsystem does not rebuild every user of the registry.
+class Bot;
+class BotsController;
+class IdleSetting;
+class MergeSetting;
 
 // The scene-wide registry: phase flags, the current level's phase controllers and the bot
 // catalogue.

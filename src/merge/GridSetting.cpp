@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
 #include "platform/Random.h"
+#include "platform/Template.h"
 
 namespace cf {
 

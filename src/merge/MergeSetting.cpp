@@ -19,6 +19,7 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Math3D.h"
+#include "platform/Template.h"
 #include "platform/physics/Physics.h"
 #include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"

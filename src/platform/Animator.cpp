@@ -5,6 +5,7 @@
 #include "platform/AnimatorController.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/Template.h"
 
 namespace cf {
 

@@ -45,6 +45,8 @@ class Animator : public Behaviour {
     void OnEnable() override;
     void Update() override;
     static void Describe(Fields<Animator>& f);
+    // The member behind the data's "controller", for rules that name fields by member.
+    static auto ControllerField() { return &Animator::controller_; }
 
   private:
     // Reads the controller's state machine when the controller changed; enters its entry state.

@@ -1,5 +1,7 @@
 #include "platform/ArtCatalog.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include <cmath>

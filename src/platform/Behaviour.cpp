@@ -33,30 +33,36 @@ void Behaviour::SetEnabled(bool value) {
     gameObject().scene().OnBehaviourEnabledChanged(*this, value);
 }
 
+Engine& Behaviour::engine() const {
+    return gameObject().scene().engine();
+}
+
 RoutineHandle Behaviour::StartCoroutine(Routine routine) {
-    Engine& e = Engine::Current();
+    Engine& e = engine();
+    // The routine runs up to its first wait here: on its own engine's clock.
+    Engine::Scope own(e);
     return e.routines.Start(*this, std::move(routine), e.time.frame);
 }
 
 void Behaviour::StopCoroutine(const RoutineHandle& handle) {
-    Engine::Current().routines.Stop(handle);
+    engine().routines.Stop(handle);
 }
 
 void Behaviour::StopAllCoroutines() {
-    Engine::Current().routines.StopAll(*this);
+    engine().routines.StopAll(*this);
 }
 
 void Behaviour::Invoke(const std::string& methodName, float seconds) {
-    Engine& e = Engine::Current();
+    Engine& e = engine();
     e.routines.Invoke(*this, methodName, e.time.clock + WrittenSeconds(seconds), e.time.frame);
 }
 
 void Behaviour::CancelInvoke(const std::string& methodName) {
-    Engine::Current().routines.CancelInvoke(*this, methodName);
+    engine().routines.CancelInvoke(*this, methodName);
 }
 
 bool Behaviour::IsInvoking(const std::string& methodName) const {
-    return Engine::Current().routines.IsInvoking(*this, methodName);
+    return engine().routines.IsInvoking(*this, methodName);
 }
 
 bool Behaviour::CallMethod(const std::string& methodName) {

@@ -10,6 +10,7 @@
 namespace cf {
 
 class Collider;
+class Engine;
 
 // A script component with the lifecycle calls of the frame loop, timed routines and delayed
 // calls by method name.
@@ -33,6 +34,10 @@ class Behaviour : public Component {
     virtual void OnApplicationPause(bool) {}
     virtual void OnApplicationFocus(bool) {}
 
+    // The engine that owns this behaviour (through its scene), whichever engine is current.
+    Engine& engine() const;
+
+    // Routines and delayed calls run on the owning engine's scheduler.
     RoutineHandle StartCoroutine(Routine routine);
     void StopCoroutine(const RoutineHandle& handle);
     void StopAllCoroutines();

@@ -3,7 +3,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ComponentType.h"
@@ -54,6 +56,9 @@ class Fields {
         f.write = [member](const Component& c) {
             return Codec<M>::Write(static_cast<const T&>(c).*member);
         };
+        f.isMember = [member](const std::type_info& t, const void* query) {
+            return t == typeid(member) && *static_cast<M T::*const*>(query) == member;
+        };
         type_.fields.push_back(std::move(f));
     }
     ComponentType& type_;
@@ -100,6 +105,20 @@ class ComponentRegistry {
     std::map<std::type_index, const ComponentType*> byType_;
     std::vector<const ComponentType*> order_;
 };
+
+// The data name of a declared field, found by its member: a field renamed in the class fails to
+// compile where it is named, one left out of Describe throws here.
+template <class T, class M>
+requires(!std::is_function_v<M>) const std::string& FieldName(M T::*member) {
+    const ComponentType* type = ComponentRegistry::Global().Find(std::type_index(typeid(T)));
+    if (type)
+        for (const auto& f : type->fields)
+            if (f.isMember && f.isMember(typeid(member), &member))
+                return f.name;
+    throw std::logic_error(std::string("a rule names a member that no registered Describe "
+                                       "declares, of ") +
+                           (type ? type->name : typeid(T).name()));
+}
 
 template <class T>
 template <class B>

@@ -2,10 +2,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <typeindex>
 #include <vector>
+
+#include "platform/JsonValue.h"
 
 namespace cf {
 
@@ -37,7 +39,7 @@ struct FieldInfo {
     std::string name;
     std::string typeName;
     std::string help;
-    nlohmann::ordered_json defaultValue;
+    JsonValue defaultValue;
     bool required = false;  // a reference that data must set
     bool state = false;     // runtime state: dumped, never set from data
     std::function<void(const nlohmann::ordered_json&, ValidateContext&)> check;
@@ -45,6 +47,9 @@ struct FieldInfo {
                        const std::string& scope)>
         read;
     std::function<nlohmann::ordered_json(const Component&)> write;
+    // Whether this field is the member a pointer to member names (its type and the pointer, as
+    // FieldName passes them): rules name fields by member, so a rename cannot leave one behind.
+    std::function<bool(const std::type_info&, const void*)> isMember;
 };
 
 class ComponentType {

@@ -1,40 +1,66 @@
 #include "platform/Engine.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace cf {
 
 namespace {
-Engine* g_current = nullptr;
+// The last is current. An engine enters when it is made and for each scope, and leaves wholly
+// when it ends, in whatever order engines end: nothing points at an ended engine.
+std::vector<Engine*>& CurrentStack() {
+    static std::vector<Engine*> stack;
+    return stack;
+}
+}  // namespace
+
+Engine::Scope::Scope(Engine& engine) : engine_(engine) {
+    CurrentStack().push_back(&engine);
 }
 
-Engine::Engine() : previous_(g_current) {
-    g_current = this;
+Engine::Scope::~Scope() {
+    auto& stack = CurrentStack();
+    auto it = std::find(stack.rbegin(), stack.rend(), &engine_);
+    if (it != stack.rend())
+        stack.erase(std::next(it).base());
+}
+
+Engine::Engine() {
+    CurrentStack().push_back(this);
     scene.SetTemplateLibrary(&templates);
     services.InstallDefaults(storage, trace);
     physicsStep = [this](float frameTime) { physics.Step(frameTime); };
 }
 
 Engine::~Engine() {
-    scene.Clear();
-    g_current = previous_;
+    {
+        // The scene's last calls (destructors of its components) belong to this engine.
+        Scope own(*this);
+        scene.Clear();
+    }
+    auto& stack = CurrentStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
 }
 
 Engine& Engine::Current() {
-    if (!g_current)
+    if (CurrentStack().empty())
         throw std::logic_error("no engine is running");
-    return *g_current;
+    return *CurrentStack().back();
 }
 
 bool Engine::HasCurrent() {
-    return g_current != nullptr;
+    return !CurrentStack().empty();
 }
 
 // Frame order:
 //  1 clock, 2 input, 3 first activations, 4 physics (and contacts), 5 per-frame calls,
 //  6 navigation, 7 routines and delayed calls, 8 deferred destruction, 9 render.
 void Engine::Frame(double realFrameTime) {
+    Scope own(*this);
     time.Advance(realFrameTime);
     trace.SetFrame(time.frame);
     notices.SetFrame(time.frame);

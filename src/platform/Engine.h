@@ -14,6 +14,7 @@
 #include "platform/Screen.h"
 #include "platform/Services.h"
 #include "platform/Storage.h"
+#include "platform/TemplateLibrary.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
 #include "platform/nav/NavigationWorld.h"
@@ -22,9 +23,24 @@
 namespace cf {
 
 // Everything one running game owns, and the frame loop. One engine is current at a time; game
-// code reaches it through the static accessors (Time, Random, Debug, Instance lookups).
+// code reaches it through the static accessors (Time, Random, Debug, Instance lookups). A new
+// engine is current until it ends (engines nest); an engine is current again while its own frame
+// runs and while a routine or delayed call of its behaviours is started, so that code reads its
+// own clock and scene whichever engine was current before.
 class Engine {
   public:
+    // Makes an engine current for the scope's life.
+    class Scope {
+      public:
+        explicit Scope(Engine& engine);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+      private:
+        Engine& engine_;
+    };
+
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -69,7 +85,6 @@ class Engine {
   private:
     bool deterministic_ = false;
     std::uint32_t seed_ = 0;
-    Engine* previous_ = nullptr;
 };
 
 }  // namespace cf

@@ -21,7 +21,6 @@
 #include "platform/Scene.h"
 #include "platform/ScenePath.h"
 #include "platform/SubFieldContext.h"
-#include "platform/Template.h"
 #include "platform/TemplateRef.h"
 #include "platform/Types.h"
 
@@ -278,7 +277,7 @@ struct Codec<TemplateRef<T>> {
         m = TemplateRef<T>(j.is_string() ? ctx.ResolveTemplate(j.get<std::string>()) : nullptr);
     }
     static Json Write(const TemplateRef<T>& m) {
-        return m.get() ? Json(m.get()->path) : Json(nullptr);
+        return m.get() ? Json(TemplatePath(*m.get())) : Json(nullptr);
     }
 };
 

@@ -3,7 +3,7 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/Joystick.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 
 namespace cf {
 

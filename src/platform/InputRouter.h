@@ -4,7 +4,7 @@
 
 #include "platform/FloatingStick.h"
 #include "platform/Types.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 
 namespace cf {
 

@@ -1,22 +1,28 @@
 #pragma once
 #include "platform/Engine.h"
 #include "platform/Ref.h"
+#include "platform/Scene.h"
 
 namespace cf {
 
-// The scene-wide singletons: the cached instance, or, when none is cached or it was destroyed,
-// the first behaviour of that type in the scene, which is then cached. Nothing enters itself.
+// The scene-wide singletons: the instance cached in the scene, or, when none is cached or it was
+// destroyed, the first behaviour of that type in the scene, which is then cached. Each scene keeps
+// its own, so a second engine never answers with the first one's object. Nothing enters itself.
 template <class T>
 class Instance {
   public:
-    static T* Get() {
-        if (!cache_ && Engine::HasCurrent())
-            cache_ = Engine::Current().scene.FindFirst<T>();
-        return cache_.get();
+    // In the current engine's scene.
+    static T* Get() { return Engine::HasCurrent() ? Get(Engine::Current().scene) : nullptr; }
+
+    static T* Get(Scene& scene) {
+        Ref<Component>& slot = scene.InstanceSlot(&key_);
+        if (!slot)
+            slot = scene.FindFirst<T>();
+        return static_cast<T*>(slot.get());
     }
 
   private:
-    static inline Ref<T> cache_;
+    static inline const char key_ = 0;
 };
 
 }  // namespace cf

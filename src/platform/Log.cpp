@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 #include "platform/Trace.h"

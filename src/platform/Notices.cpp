@@ -1,5 +1,7 @@
 #include "platform/Notices.h"
 
+#include <nlohmann/json.hpp>
+
 #include <ostream>
 
 #include "platform/Trace.h"

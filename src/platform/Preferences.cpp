@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include <nlohmann/json.hpp>
+
 #include <climits>
 #include <cstdint>
 
@@ -27,7 +29,7 @@ void Preferences::EnsureLoaded() {
             throw std::runtime_error("not a JSON object");
         for (auto& [k, v] : j.items())
             if (v.is_string() || v.is_number_integer())
-                values_[k] = v;
+                values_.get()[k] = v;
     } catch (const std::exception& e) {
         storage_.MoveAside(path, e.what());
         values_ = nlohmann::ordered_json::object();
@@ -36,24 +38,24 @@ void Preferences::EnsureLoaded() {
 
 void Preferences::SetString(const std::string& key, const std::string& value) {
     EnsureLoaded();
-    values_[key] = value;
+    values_.get()[key] = value;
 }
 
 void Preferences::SetInt(const std::string& key, int value) {
     EnsureLoaded();
-    values_[key] = value;
+    values_.get()[key] = value;
 }
 
 std::string Preferences::GetString(const std::string& key, const std::string& fallback) {
     EnsureLoaded();
-    auto it = values_.find(key);
-    return (it != values_.end() && it->is_string()) ? it->get<std::string>() : fallback;
+    auto it = values_.get().find(key);
+    return (it != values_.get().end() && it->is_string()) ? it->get<std::string>() : fallback;
 }
 
 int Preferences::GetInt(const std::string& key, int fallback) {
     EnsureLoaded();
-    auto it = values_.find(key);
-    if (it == values_.end() || !it->is_number_integer())
+    auto it = values_.get().find(key);
+    if (it == values_.get().end() || !it->is_number_integer())
         return fallback;
     // A number the file holds beyond int would wrap; it was not written by us.
     if (it->is_number_unsigned())
@@ -65,7 +67,7 @@ int Preferences::GetInt(const std::string& key, int fallback) {
 
 bool Preferences::HasKey(const std::string& key) {
     EnsureLoaded();
-    return values_.contains(key);
+    return values_.get().contains(key);
 }
 
 bool Preferences::Save() {
@@ -74,7 +76,7 @@ bool Preferences::Save() {
     if (!storage_.CreateFolder(storage_.dataFolder(), &error) ||
         !storage_.WriteText(
             FilePath(),
-            values_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+            values_.get().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
             &error)) {
         storage_.ReportSaveFailure("Could not save the preferences: " + error);
         return false;

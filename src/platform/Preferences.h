@@ -1,6 +1,7 @@
 #pragma once
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "platform/JsonValue.h"
 
 namespace cf {
 
@@ -23,7 +24,7 @@ class Preferences {
   private:
     void EnsureLoaded();
     Storage& storage_;
-    nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+    JsonValue values_ = JsonValue::Object();
     bool loaded_ = false;
 };
 

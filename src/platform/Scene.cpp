@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "platform/Behaviour.h"
 #include "platform/ComponentType.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
+#include "platform/Template.h"
 
 namespace cf {
 
@@ -107,7 +109,7 @@ GameObject* Scene::Build(const ObjectDesc& d, Transform* parent, const std::stri
 
 void Scene::ApplyFields(Built& b) {
     for (const auto& p : b.pending) {
-        for (const auto& [key, value] : p.desc->fields.items()) {
+        for (const auto& [key, value] : p.desc->fields.get().items()) {
             const FieldInfo* f = p.desc->type->Field(key);
             if (f && f->read)
                 f->read(*p.component, value, b, p.desc->scope);

@@ -8,12 +8,14 @@
 
 #include "platform/GameObject.h"
 #include "platform/Ref.h"
-#include "platform/Template.h"
 
 namespace cf {
 
 class Behaviour;
 class Engine;
+class Template;
+class TemplateLibrary;
+struct ObjectDesc;
 
 // Resolves references while a spawn applies its fields.
 class SpawnContext {
@@ -131,6 +133,11 @@ class Scene {
     void OnBehaviourEnabledChanged(Behaviour& b, bool enabled);
     void OnComponentAttached(GameObject& object, Component& c);
 
+    // The engine this scene belongs to: behaviours reach theirs through it, whichever is current.
+    Engine& engine() const { return engine_; }
+    // Where Instance<T> keeps the scene's singleton of one type (key: one address per type).
+    Ref<Component>& InstanceSlot(const void* typeKey) { return instances_[typeKey]; }
+
     // The spawn's reference resolver; by default the engine's template library.
     void SetTemplateLibrary(const TemplateLibrary* library) { library_ = library; }
     const TemplateLibrary* templateLibrary() const { return library_; }
@@ -163,6 +170,7 @@ class Scene {
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     bool needsCompact_ = false;
+    std::map<const void*, Ref<Component>> instances_;
 };
 
 }  // namespace cf

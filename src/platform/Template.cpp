@@ -1,5 +1,7 @@
 #include "platform/Template.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ComponentRegistry.h"
 
 namespace cf {
@@ -12,12 +14,19 @@ nlohmann::ordered_json Template::RootField(std::type_index componentType,
     for (const auto& c : root().components) {
         if (!c.type || !c.type->IsA(*wanted))
             continue;
-        if (auto it = c.fields.find(field); it != c.fields.end())
+        if (auto it = c.fields.get().find(field); it != c.fields.get().end())
             return *it;
         const FieldInfo* f = c.type->Field(field);
-        return f ? f->defaultValue : nlohmann::ordered_json(nullptr);
+        return f ? f->defaultValue.get() : nlohmann::ordered_json(nullptr);
     }
     return nullptr;
+}
+
+TemplateLibrary::TemplateLibrary() = default;
+TemplateLibrary::~TemplateLibrary() = default;
+
+const std::string& TemplatePath(const Template& t) {
+    return t.path;
 }
 
 Template& TemplateLibrary::Add(std::unique_ptr<Template> t) {

@@ -1,13 +1,15 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
 #include "platform/ArtCatalog.h"
+#include "platform/JsonValue.h"
+#include "platform/TemplateLibrary.h"
 #include "platform/Types.h"
 
 namespace cf {
@@ -18,7 +20,7 @@ class ComponentType;
 struct ObjectDesc {
     struct ComponentDesc {
         const ComponentType* type = nullptr;
-        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        JsonValue fields = JsonValue::Object();
         // Path, from the spawn's root, of the template root that object references are relative
         // to: a placed instance keeps resolving references inside itself.
         std::string scope;
@@ -44,21 +46,6 @@ class Template {
     // The value data gives a field of the root's first component of this type (or a derived
     // type), else the field's declared default; null when the root has no such component.
     nlohmann::ordered_json RootField(std::type_index componentType, const std::string& field) const;
-};
-
-// Every template known to the running game, by path.
-class TemplateLibrary {
-  public:
-    Template& Add(std::unique_ptr<Template> t);
-    const Template* Find(const std::string& path) const;
-    const std::map<std::string, std::unique_ptr<Template>>& all() const { return templates_; }
-    // The art names the loaded data was checked against, and the renderer's stand-ins.
-    const ArtCatalog& art() const { return art_; }
-    void SetArt(ArtCatalog art) { art_ = std::move(art); }
-
-  private:
-    std::map<std::string, std::unique_ptr<Template>> templates_;
-    ArtCatalog art_;
 };
 
 }  // namespace cf

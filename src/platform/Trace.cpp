@@ -1,5 +1,7 @@
 #include "platform/Trace.h"
 
+#include <nlohmann/json.hpp>
+
 namespace cf {
 
 Trace::~Trace() {
@@ -12,6 +14,10 @@ bool Trace::OpenFile(const std::string& path) {
         std::fclose(file_);
     file_ = std::fopen(path.c_str(), "w");
     return file_ != nullptr;
+}
+
+void Trace::Emit(const std::string& type) {
+    Emit(type, nlohmann::ordered_json::object());
 }
 
 void Trace::Emit(const std::string& type, nlohmann::ordered_json fields) {

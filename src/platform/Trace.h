@@ -1,6 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ class Trace {
     const std::vector<std::string>& lines() const { return lines_; }
     void ClearMemory() { lines_.clear(); }
 
-    void Emit(const std::string& type,
-              nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    // A line of this type; the fields are a JSON object (platform/Json.h builds one).
+    void Emit(const std::string& type);
+    void Emit(const std::string& type, nlohmann::ordered_json fields);
     void SetFrame(std::uint64_t frame) { frame_ = frame; }
 
   private:

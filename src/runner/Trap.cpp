@@ -9,26 +9,12 @@
 #include "platform/Template.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
+#include "runner/TrapMotion.h"
 
 namespace cf {
 
 namespace {
-// Rotation by degrees about axis; a zero axis turns nothing.
-Quat AngleAxis(float degrees, const Vec3& axis) {
-    if (math::SqrMagnitude(axis) == 0)
-        return math::Identity();
-    return glm::angleAxis(degrees * math::kDeg2Rad, glm::normalize(axis));
-}
-
-// Runs from 0 up to 1 and back to 0 with period 2.
-float PingPong(float x) {
-    const float m = x - 2.0f * std::floor(x / 2.0f);
-    return 1.0f - std::fabs(m - 1.0f);
-}
-
-float SmoothStep(float a, float b, float s) {
-    return a + (b - a) * (3 * s * s - 2 * s * s * s);
-}
+using trap_motion::AngleAxis;
 
 Vec3 MoveTowards(const Vec3& from, const Vec3& to, float maxStep) {
     const Vec3 d = to - from;
@@ -58,14 +44,14 @@ Routine Trap::RotateAnimation() {
     }
 }
 
+Vec3 Trap::SwingAngles(float clock) const {
+    return trap_motion::SwingAngles(Vec3(angleRotaionX, angleRotaionY, angleRotaionZ),
+                                    speedRotateAngle, clock);
+}
+
 Routine Trap::RotateAngleAnimation() {
     while (mainObj) {
-        // The game clock, not the trap's age: traps of one speed swing in step.
-        const float s = PingPong(Time::time() * speedRotateAngle);
-        mainObj->transform().SetLocalEulerAngles(
-            Vec3(SmoothStep(-angleRotaionX, angleRotaionX, s),
-                 SmoothStep(-angleRotaionY, angleRotaionY, s),
-                 SmoothStep(-angleRotaionZ, angleRotaionZ, s)));
+        mainObj->transform().SetLocalEulerAngles(SwingAngles(Time::time()));
         co_await NextFrame{};
     }
 }

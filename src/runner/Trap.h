@@ -43,6 +43,9 @@ class Trap : public Behaviour {
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
 
+    // The moving part's local angles in the swing mode at this game time.
+    Vec3 SwingAngles(float clock) const;
+
     Routine RotateAnimation();
     Routine RotateAngleAnimation();
     Routine MovePointToPoint();

@@ -19,7 +19,7 @@
 #include "platform/Text.h"
 #include "platform/gles/FontAtlas.h"
 #include "platform/gles/GlProgram.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 #include "platform/gles/WorldScene.h"
 
 namespace cf {

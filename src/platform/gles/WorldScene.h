@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/Types.h"
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 #include "platform/gles/Meshes.h"
 
 namespace cf {

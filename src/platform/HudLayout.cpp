@@ -1,4 +1,4 @@
-#include "platform/gles/HudLayout.h"
+#include "platform/HudLayout.h"
 
 #include <algorithm>
 #include <cmath>
