@@ -102,7 +102,7 @@ void BM_CollectCrowd(benchmark::State& state) {
     const Camera* camera = Camera::main();
     for (auto _ : state) {
         scene.engine.time.clock += 1.0 / 60;
-        CollectWorld(scene.engine.scene, *camera, 720.0f / 1280.0f,
+        CollectWorld(scene.engine.scene, scene.engine.templates.art(), *camera, 720.0f / 1280.0f,
                      static_cast<float>(scene.engine.time.clock), frame);
         benchmark::DoNotOptimize(frame.instances.data());
     }
