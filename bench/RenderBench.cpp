@@ -1,5 +1,6 @@
-// Cost of drawing a crowd: 500 bots (with weapons, heads and health bars), coins and a road at
-// 720 x 1280, off screen. Reports GL draw calls and instanced parts per frame.
+// Cost of drawing a crowd: 500 animated bots (skinned figures with weapons, heads and health
+// bars), coins and a road at 720 x 1280, off screen, with the shadow map, sky and fog. Reports GL
+// draw calls and instanced models per frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -70,22 +70,35 @@ mat4 Bone(int b) {
                 r0.w, r1.w, r2.w, 1.0);
 }
 void main() {
-    mat4 m = aModel;
+    // Skinned in the model's frame, then placed: matrix times vector only, as a phone's budget
+    // (and a software renderer's) prefers.
+    vec4 local = vec4(aPosition, 1.0);
+    vec3 normal = aNormal;
     if (aFirstBone >= 0.0) {
         int first = int(aFirstBone + 0.5);
-        mat4 skin = Bone(first + int(aJoints.x)) * aWeights.x;
-        if (aWeights.y > 0.0) skin += Bone(first + int(aJoints.y)) * aWeights.y;
-        if (aWeights.z > 0.0) skin += Bone(first + int(aJoints.z)) * aWeights.z;
-        if (aWeights.w > 0.0) skin += Bone(first + int(aJoints.w)) * aWeights.w;
-        m = aModel * skin;
+        mat4 b = Bone(first + int(aJoints.x));
+        local = b * vec4(aPosition, 1.0) * aWeights.x;
+        normal = mat3(b) * aNormal * aWeights.x;
+        // The models made here bind each vertex to one joint; others may blend up to four.
+        if (aWeights.y > 0.0) {
+            b = Bone(first + int(aJoints.y));
+            local += b * vec4(aPosition, 1.0) * aWeights.y;
+            normal += mat3(b) * aNormal * aWeights.y;
+            b = Bone(first + int(aJoints.z));
+            local += b * vec4(aPosition, 1.0) * aWeights.z;
+            normal += mat3(b) * aNormal * aWeights.z;
+            b = Bone(first + int(aJoints.w));
+            local += b * vec4(aPosition, 1.0) * aWeights.w;
+            normal += mat3(b) * aNormal * aWeights.w;
+        }
     }
-    vec4 world = m * vec4(aPosition, 1.0);
+    vec4 world = aModel * local;
     gl_Position = uViewProjection * world;
 #ifndef DEPTH
     // A rotation and scale: the normal only needs each axis divided by its squared length.
-    mat3 n = mat3(m);
+    mat3 n = mat3(aModel);
     vec3 axes = vec3(dot(n[0], n[0]), dot(n[1], n[1]), dot(n[2], n[2]));
-    vNormal = n * (aNormal / axes);
+    vNormal = n * (normal / axes);
     vec3 tint = aColor.a < 0.5 ? vec3(1.0) : (aColor.a < 1.5 ? aColor0.rgb : aColor1.rgb);
     vColor = vec4(aColor.rgb * tint, aColor0.a);
     vWorld = world.xyz;
@@ -94,7 +107,7 @@ void main() {
 }
 )";
 
-// Sun with a 3 x 3 filtered shadow, ambient from the sky above and the ground below, fog to the
+// Sun with a filtered shadow, ambient from the sky above and the ground below, fog to the
 // horizon's colour with distance.
 constexpr const char* kLitFragment = R"(#version 300 es
 precision mediump float;
@@ -110,7 +123,6 @@ uniform vec3 uGround;
 uniform vec3 uFog;
 uniform vec2 uFogRange;
 uniform vec3 uEye;
-uniform float uShadowTexel;
 uniform sampler2DShadow uShadow;
 out vec4 fragColor;
 float Lit(float facing) {
@@ -118,11 +130,8 @@ float Lit(float facing) {
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0)
         return 1.0;
     float bias = 0.0012 + 0.004 * (1.0 - facing);
-    float s = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            s += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
-    return s / 9.0;
+    // One look-up the hardware filters over 2 x 2 texels: a soft edge for a phone's budget.
+    return texture(uShadow, vec3(p.xy, p.z - bias));
 }
 void main() {
     vec3 n = normalize(vNormal);
@@ -130,6 +139,7 @@ void main() {
     float sun = facing > 0.0 ? facing * Lit(facing) : 0.0;
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
     vec3 c = vColor.rgb * (ambient + uSun * sun);
+    // Per pixel: the open country is one quad reaching to the horizon.
     float fog = clamp((distance(vWorld, uEye) - uFogRange.x) / (uFogRange.y - uFogRange.x),
                       0.0, 1.0);
     fragColor = vec4(mix(c, uFog, fog * fog), vColor.a);
@@ -242,8 +252,7 @@ Mat4 LightMatrix(const WorldFrame& frame, const ArtCatalog::Light& light) {
 struct WorldRenderer::Impl {
     GLuint lit = 0, depth = 0, sky = 0;
     GLint litViewProjection = -1, litBones = -1, litLight = -1, litSunDirection = -1, litSun = -1,
-          litSky = -1, litGround = -1, litFog = -1, litFogRange = -1, litEye = -1,
-          litShadowTexel = -1, litShadow = -1;
+          litSky = -1, litGround = -1, litFog = -1, litFogRange = -1, litEye = -1, litShadow = -1;
     GLint depthViewProjection = -1, depthBones = -1;
     GLint skyInverse = -1, skyZenith = -1, skyHorizon = -1;
     GLuint instanceVbo = 0, skyVao = 0;
@@ -335,8 +344,11 @@ struct WorldRenderer::Impl {
                         boneTexels.data());
     }
 
-    void Batches(const std::vector<DrawBatch>& batches, const ArtCatalog& art) {
+    void Batches(const std::vector<DrawBatch>& batches, const ArtCatalog& art,
+                 bool castersOnly = false) {
         for (const DrawBatch& b : batches) {
+            if (castersOnly && !b.castsShadow)
+                continue;
             const GpuModel* m = Upload(b.model, art);
             if (!m)
                 continue;
@@ -373,7 +385,7 @@ struct WorldRenderer::Impl {
         // Slope-scaled offset keeps lit faces from shadowing themselves.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
-        Batches(frame.opaque, art);
+        Batches(frame.opaque, art, true);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     }
@@ -401,7 +413,6 @@ bool WorldRenderer::Init(std::string& error) {
     r.litFog = at(r.lit, "uFog");
     r.litFogRange = at(r.lit, "uFogRange");
     r.litEye = at(r.lit, "uEye");
-    r.litShadowTexel = at(r.lit, "uShadowTexel");
     r.litShadow = at(r.lit, "uShadow");
     r.depthViewProjection = at(r.depth, "uViewProjection");
     r.depthBones = at(r.depth, "uBones");
@@ -435,9 +446,9 @@ bool WorldRenderer::Init(std::string& error) {
     glGenFramebuffers(1, &r.shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r.shadowTexture, 0);
+    // Depth alone: no colour is written.
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -463,18 +474,6 @@ int WorldRenderer::Draw(const WorldFrame& frame, const ArtCatalog& art, int widt
     r.Shadow(frame, art, lightMatrix);
     glViewport(0, 0, width, height);
 
-    // The sky behind everything.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glUseProgram(r.sky);
-    glUniformMatrix4fv(r.skyInverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
-    glUniform3fv(r.skyZenith, 1, glm::value_ptr(light.zenith));
-    glUniform3fv(r.skyHorizon, 1, glm::value_ptr(light.horizon));
-    glBindVertexArray(r.skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++r.drawCalls;
-
     glUseProgram(r.lit);
     glUniformMatrix4fv(r.litViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(r.litLight, 1, GL_FALSE, glm::value_ptr(lightMatrix));
@@ -485,7 +484,6 @@ int WorldRenderer::Draw(const WorldFrame& frame, const ArtCatalog& art, int widt
     glUniform3fv(r.litFog, 1, glm::value_ptr(light.horizon));
     glUniform2f(r.litFogRange, light.fogStart, light.fogEnd);
     glUniform3fv(r.litEye, 1, glm::value_ptr(frame.eye));
-    glUniform1f(r.litShadowTexel, 1.0f / kShadowSize);
     glUniform1i(r.litBones, 1);
     glUniform1i(r.litShadow, 2);
     glActiveTexture(GL_TEXTURE2);
@@ -494,6 +492,18 @@ int WorldRenderer::Draw(const WorldFrame& frame, const ArtCatalog& art, int widt
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     r.Batches(frame.opaque, art);
+    // The sky last of the solids, only where none was drawn (its depth is the far plane's).
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(r.sky);
+    glUniformMatrix4fv(r.skyInverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
+    glUniform3fv(r.skyZenith, 1, glm::value_ptr(light.zenith));
+    glUniform3fv(r.skyHorizon, 1, glm::value_ptr(light.horizon));
+    glBindVertexArray(r.skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthFunc(GL_LESS);
+    ++r.drawCalls;
+    glUseProgram(r.lit);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -73,6 +73,7 @@ struct Pending {
     const Model* model;
     int order;  // sprites: sorting order; particles come last
     DrawInstance instance;
+    bool castsShadow = true;
 };
 
 // A fixed, well spread unit direction per particle (a Fibonacci sphere) and a jitter in 0..1.
@@ -167,8 +168,9 @@ class Collector {
 
     void Finish() {
         // Opaque parts by model, in the order met; the rest by sorting order.
-        std::stable_sort(opaque_.begin(), opaque_.end(),
-                         [](const Pending& a, const Pending& b) { return a.model < b.model; });
+        std::stable_sort(opaque_.begin(), opaque_.end(), [](const Pending& a, const Pending& b) {
+            return a.model != b.model ? a.model < b.model : a.castsShadow > b.castsShadow;
+        });
         std::stable_sort(blended_.begin(), blended_.end(),
                          [](const Pending& a, const Pending& b) { return a.order < b.order; });
         Batch(opaque_, out_.opaque);
@@ -193,7 +195,8 @@ class Collector {
         const Frame f{Vec3(cameraPosition_.x, -0.6f, cameraPosition_.z), Quat(1, 0, 0, 0),
                       Vec3(4 * farPlane, 1, 4 * farPlane)};
         const Vec4 land(art_.light().land, 1);
-        opaque_.push_back(Pending{plane->loaded.get(), 0, DrawInstance{f.Model(), land, land}});
+        opaque_.push_back(
+            Pending{plane->loaded.get(), 0, DrawInstance{f.Model(), land, land}, false});
     }
 
   private:
@@ -367,8 +370,10 @@ class Collector {
 
     void Batch(const std::vector<Pending>& list, std::vector<DrawBatch>& batches) {
         for (const Pending& p : list) {
-            if (batches.empty() || batches.back().model != p.model)
-                batches.push_back(DrawBatch{p.model, static_cast<int>(out_.instances.size()), 0});
+            if (batches.empty() || batches.back().model != p.model ||
+                batches.back().castsShadow != p.castsShadow)
+                batches.push_back(
+                    DrawBatch{p.model, static_cast<int>(out_.instances.size()), 0, p.castsShadow});
             out_.instances.push_back(p.instance);
             ++batches.back().count;
         }
@@ -390,8 +395,10 @@ class Collector {
 }  // namespace
 
 int WorldFrame::drawCalls() const {
-    return 1 + 2 * static_cast<int>(opaque.size()) + static_cast<int>(blended.size()) +
-           (panels.empty() ? 0 : 1);
+    int calls = 1 + static_cast<int>(opaque.size() + blended.size()) + (panels.empty() ? 0 : 1);
+    for (const DrawBatch& b : opaque)
+        calls += b.castsShadow ? 1 : 0;
+    return calls;
 }
 
 // The camera's pose as rendered: its own pose with the shaker's offsets on top.

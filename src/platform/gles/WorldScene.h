@@ -27,6 +27,7 @@ struct DrawBatch {
     const Model* model = nullptr;
     int first = 0;
     int count = 0;
+    bool castsShadow = true;  // the open country only takes shadows
 };
 
 // HUD items standing in the world, laid out in their root's canvas units on a plane that
@@ -50,8 +51,8 @@ struct WorldFrame {
     std::vector<WorldPanel> panels;
     std::vector<Mat4> bones;  // skinning matrices of every posed figure, figure after figure
 
-    // GL draw calls the world takes: the sky, one per batch and one per opaque batch again for
-    // the shadow, one for all panels.
+    // GL draw calls the world takes: the sky, one per batch and one per opaque batch that
+    // casts a shadow again for the shadow map, one for all panels.
     int drawCalls() const;
 };
 
