@@ -1,5 +1,6 @@
-// Cost of drawing a crowd: 500 bots (with weapons, heads and health bars), coins and a road at
-// 720 x 1280, off screen. Reports GL draw calls and instanced parts per frame.
+// Cost of drawing a crowd: 500 animated bots (skinned figures with weapons, heads and health
+// bars), coins and a road at 720 x 1280, off screen, with the shadow map, sky and fog. Reports GL
+// draw calls and instanced models per frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -102,7 +103,7 @@ void BM_CollectCrowd(benchmark::State& state) {
     const Camera* camera = Camera::main();
     for (auto _ : state) {
         scene.engine.time.clock += 1.0 / 60;
-        CollectWorld(scene.engine.scene, *camera, 720.0f / 1280.0f,
+        CollectWorld(scene.engine.scene, scene.engine.templates.art(), *camera, 720.0f / 1280.0f,
                      static_cast<float>(scene.engine.time.clock), frame);
         benchmark::DoNotOptimize(frame.instances.data());
     }

@@ -168,8 +168,8 @@ void BM_FullFrame(benchmark::State& state) {
         w.e.Frame(1.0 / 60);
         sim.Add(start);
         const auto walkStart = FrameTimes::Clock::now();
-        CollectWorld(w.e.scene, *camera, 720.0f / 1280.0f, static_cast<float>(w.e.time.clock),
-                     frame);
+        CollectWorld(w.e.scene, w.e.templates.art(), *camera, 720.0f / 1280.0f,
+                     static_cast<float>(w.e.time.clock), frame);
         benchmark::DoNotOptimize(frame.instances.data());
         walk.Add(walkStart);
         state.SetIterationTime(whole.Add(start));

@@ -2,7 +2,8 @@
 # whether they come from Debian's packages (native) or from the prefix scripts/web-deps builds
 # for WebAssembly (CROWDFORGE_WEB_PREFIX).
 #   cf_dep_json cf_dep_fmt cf_dep_glm cf_dep_cli11   header libraries, for everyone
-#   cf_dep_bullet cf_dep_recast cf_dep_sdl2 cf_dep_gles cf_dep_stb cf_dep_imgui   platform only
+#   cf_dep_bullet cf_dep_recast cf_dep_sdl2 cf_dep_gles cf_dep_stb cf_dep_imgui cf_dep_tinygltf
+#                                                                                    platform only
 
 if(EMSCRIPTEN)
   set(CROWDFORGE_WEB_PREFIX "" CACHE PATH "Prefix of the WebAssembly dependencies (scripts/web-deps)")
@@ -37,6 +38,7 @@ if(EMSCRIPTEN)
   cf_web_dep(cf_dep_sdl2 INCLUDES ${_inc}/SDL2 LIBS SDL2)
   cf_web_dep(cf_dep_gles INCLUDES "")
   cf_web_dep(cf_dep_stb INCLUDES ${_inc}/stb)
+  cf_web_dep(cf_dep_tinygltf INCLUDES ${_inc}/tinygltf)
   set(CROWDFORGE_IMGUI_BACKENDS "${CROWDFORGE_WEB_PREFIX}/share/imgui/backends")
   cf_web_dep(cf_dep_imgui INCLUDES ${_inc}/imgui ${CROWDFORGE_IMGUI_BACKENDS} LIBS imgui)
   return()
@@ -66,6 +68,11 @@ cf_native_dep(cf_dep_sdl2 PkgConfig::SDL2)
 cf_native_dep(cf_dep_gles PkgConfig::GLESV2)
 cf_native_dep(cf_dep_stb PkgConfig::STB)
 cf_native_dep(cf_dep_imgui PkgConfig::IMGUI)
+# tinygltf's header alone: the platform compiles its implementation (Debian's shared library is
+# built with stb_image, which the models do not need, and the browser build has no such library).
+find_path(TINYGLTF_INCLUDE_DIR tiny_gltf.h REQUIRED)
+add_library(cf_dep_tinygltf INTERFACE)
+target_include_directories(cf_dep_tinygltf SYSTEM INTERFACE ${TINYGLTF_INCLUDE_DIR})
 target_include_directories(cf_dep_imgui SYSTEM INTERFACE ${IMGUI_INCLUDEDIR}/backends)
 # Debian ships ImGui's SDL and OpenGL backends only as example sources; the platform builds them.
 find_path(CROWDFORGE_IMGUI_BACKENDS imgui_impl_sdl.cpp REQUIRED

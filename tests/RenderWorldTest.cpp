@@ -1,5 +1,5 @@
-// What the world pass draws, worked out from the scene: batches, poses, ragdolls, particles,
-// sprites and bars standing in the world.
+// What the world pass draws, worked out from the scene: batches, skinned poses, ragdolls,
+// particles, sprites and bars standing in the world.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,17 +9,18 @@
 
 #include "AssetFolders.h"
 #include "platform/Animator.h"
+#include "platform/ArtCatalog.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Model.h"
 #include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
-#include "platform/gles/FigurePose.h"
 #include "platform/HudLayout.h"
 #include "platform/gles/WorldScene.h"
 #include "platform/physics/Rigidbody.h"
@@ -50,8 +51,9 @@ class WorldTest : public ::testing::Test {
         cam->transform().localRotation = math::Euler(45, 0, 0);
     }
 
-    GameObject* Bot(const Vec3& at, const char* trigger = nullptr) {
-        const Template* t = e_.templates.Find("templates/bots/bot_body.json");
+    GameObject* Bot(const Vec3& at, const char* trigger = nullptr,
+                    const char* file = "templates/bots/bot_body.json") {
+        const Template* t = e_.templates.Find(file);
         EXPECT_NE(t, nullptr);
         GameObject* b = e_.scene.Spawn(*t, at, Quat(1, 0, 0, 0));
         if (trigger)
@@ -63,24 +65,64 @@ class WorldTest : public ::testing::Test {
     WorldFrame Collect(GameObject* bot = nullptr, float seconds = 0) {
         const float start = bot ? bot->GetComponent<Animator>()->stateStartTime() : 0;
         WorldFrame f;
-        CollectWorld(e_.scene, *camera_, 9.0f / 16.0f, start + seconds, f);
+        CollectWorld(e_.scene, e_.templates.art(), *camera_, 9.0f / 16.0f, start + seconds, f);
         return f;
     }
 
-    static std::vector<Vec3> Centres(const WorldFrame& f, const std::vector<DrawBatch>& batches,
-                                     MeshId mesh) {
-        std::vector<Vec3> out;
+    const Model* ModelOf(const char* mesh) const {
+        const ArtCatalog::Mesh* m = e_.templates.art().FindMesh(mesh);
+        EXPECT_TRUE(m && m->loaded) << mesh;
+        return m && m->loaded ? m->loaded.get() : nullptr;
+    }
+
+    static std::vector<const DrawInstance*> Of(const WorldFrame& f,
+                                               const std::vector<DrawBatch>& batches,
+                                               const Model* model) {
+        std::vector<const DrawInstance*> out;
         for (const DrawBatch& b : batches)
-            if (b.mesh == mesh)
+            if (b.model == model)
                 for (int i = b.first; i < b.first + b.count; ++i)
-                    out.push_back(Vec3(f.instances[static_cast<size_t>(i)].model[3]));
+                    out.push_back(&f.instances[static_cast<size_t>(i)]);
         return out;
     }
 
-    static Vec3 Head(const WorldFrame& f) {
-        const auto heads = Centres(f, f.opaque, kSphere);
+    static std::vector<Vec3> Centres(const WorldFrame& f, const std::vector<DrawBatch>& batches,
+                                     const Model* model) {
+        std::vector<Vec3> out;
+        for (const DrawInstance* d : Of(f, batches, model))
+            out.push_back(Vec3(d->model[3]));
+        return out;
+    }
+
+    Vec3 Head(const WorldFrame& f) const {
+        const auto heads = Centres(f, f.opaque, ModelOf("fighter_head"));
         EXPECT_EQ(heads.size(), 1u);
         return heads.empty() ? Vec3(0) : heads.front();
+    }
+
+    // The one figure drawn: its model, instance and skinning matrices.
+    struct Posed {
+        const Model* model = nullptr;
+        const DrawInstance* instance = nullptr;
+        std::vector<Mat4> bones;
+        // A point of the model at rest, where the pose takes it in the world.
+        Vec3 At(int joint, const Vec3& rest) const {
+            return Vec3(instance->model * bones[static_cast<size_t>(joint)] * Vec4(rest, 1));
+        }
+    };
+    static Posed Figure(const WorldFrame& f) {
+        Posed p;
+        for (const DrawBatch& b : f.opaque)
+            if (b.model && b.model->skinned()) {
+                EXPECT_EQ(b.count, 1);
+                p.model = b.model;
+                p.instance = &f.instances[static_cast<size_t>(b.first)];
+                const auto first = static_cast<size_t>(p.instance->firstBone);
+                p.bones.assign(f.bones.begin() + static_cast<long>(first),
+                               f.bones.begin() + static_cast<long>(first + b.model->joints.size()));
+            }
+        EXPECT_NE(p.model, nullptr);
+        return p;
     }
 
     Engine e_;
@@ -103,7 +145,7 @@ TEST_F(WorldTest, DrawCallsStayTheSameHowEverLargeTheCrowd) {
         }
         e_.Frame(1.0 / 60);
         const WorldFrame f = Collect();
-        // Every instance sits in exactly one batch, batches of one mesh each.
+        // Every instance sits in exactly one batch, batches of one model each.
         size_t covered = 0;
         for (const auto* list : {&f.opaque, &f.blended})
             for (const DrawBatch& b : *list) {
@@ -111,12 +153,19 @@ TEST_F(WorldTest, DrawCallsStayTheSameHowEverLargeTheCrowd) {
                 covered += static_cast<size_t>(b.count);
             }
         EXPECT_EQ(covered, f.instances.size());
-        EXPECT_EQ(Centres(f, f.opaque, kSphere).size(), static_cast<size_t>(crowd));
+        EXPECT_EQ(Centres(f, f.opaque, ModelOf("fighter_head")).size(), static_cast<size_t>(crowd));
         EXPECT_EQ(f.panels.size(), static_cast<size_t>(crowd));
+        // Each figure its own skinning matrices, one per joint, all in one list.
+        const Model* body = ModelOf("fighter_body");
+        EXPECT_EQ(f.bones.size(), static_cast<size_t>(crowd) * body->joints.size());
+        const auto figures = Of(f, f.opaque, body);
+        ASSERT_EQ(figures.size(), static_cast<size_t>(crowd));
+        for (size_t i = 0; i < figures.size(); ++i)
+            EXPECT_EQ(figures[i]->firstBone, static_cast<float>(i * body->joints.size()));
         if (crowd == 1)
             callsForOne = f.drawCalls();
         EXPECT_EQ(f.drawCalls(), callsForOne);
-        EXPECT_LE(f.drawCalls(), 8);
+        EXPECT_LE(f.drawCalls(), 16);
     }
 }
 
@@ -136,8 +185,28 @@ TEST_F(WorldTest, OnlyWhatTheCameraCanSeeIsDrawn) {
         o->transform().localPosition = p.at;
         o->transform().localScale = Vec3(4, 2, 1);
         o->AddComponent<MeshRenderer>();
-        EXPECT_EQ(Collect().instances.size(), p.seen ? 1u : 0u);
+        const WorldFrame f = Collect();
+        EXPECT_EQ(Centres(f, f.opaque, ModelOf("box")).size(), p.seen ? 1u : 0u);
     }
+}
+
+// A material's base colour from the catalogue, tinted by its own; a second material tints the
+// vertices that ask for it.
+TEST_F(WorldTest, MaterialsTintTheirModelsByTheCataloguesBaseColour) {
+    GameObject* o = e_.scene.CreateObject("Head");
+    o->transform().localPosition = Vec3(0, 0, 6);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = "fighter_head";
+    r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}},
+                    Material{"Steel", Color{0.5f, 1, 1, 1}}};
+    const WorldFrame f = Collect();
+    const auto heads = Of(f, f.opaque, ModelOf("fighter_head"));
+    ASSERT_EQ(heads.size(), 1u);
+    const Vec3 blue = *e_.templates.art().FindMaterial("BotBlue");
+    const Vec3 steel = *e_.templates.art().FindMaterial("Steel");
+    EXPECT_EQ(Vec3(heads[0]->color), blue);
+    EXPECT_EQ(Vec3(heads[0]->color2), steel * Vec3(0.5f, 1, 1));
+    EXPECT_EQ(heads[0]->firstBone, -1);
 }
 
 // ---- poses ------------------------------------------------------------------------------------
@@ -179,13 +248,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PoseCase{"Fight", 0.28f, -0.2f, 0.05f, 0.3f}));
 
 TEST_F(WorldTest, MovingStatesSwingTheLimbsOverTime) {
-    // Legs and arms against the torso (boxes 1 to 4 after it), so a jump alone does not count.
+    // The hands and feet in the hips' frame, so a jump alone does not count.
     auto limbs = [&](GameObject* bot, float seconds) {
-        const WorldFrame f = Collect(bot, seconds);
-        const auto boxes = Centres(f, f.opaque, kBox);
+        const Posed p = Figure(Collect(bot, seconds));
         std::vector<Vec3> out;
-        for (size_t i = 1; i < 5 && i < boxes.size(); ++i)
-            out.push_back(boxes[i] - boxes[0]);
+        if (!p.model)
+            return out;
+        const Mat4 hips = glm::inverse(p.bones[0]);
+        for (const char* name : {"arm_l", "arm_r", "leg_l", "leg_r"}) {
+            const int j = p.model->FindJoint(name);
+            EXPECT_GE(j, 0) << name;
+            const Vec3 rest =
+                Vec3(glm::inverse(p.model->joints[static_cast<size_t>(j)].inverseBind)[3]);
+            const Vec3 tip = rest + Vec3(0, -0.6f, 0);
+            out.push_back(Vec3(hips * p.bones[static_cast<size_t>(j)] * Vec4(tip, 1)));
+        }
         return out;
     };
     for (const char* state : {"Run", "Fight", "Boxing", "Lifting", "Dancing", "Victory"}) {
@@ -208,6 +285,7 @@ TEST_F(WorldTest, MovingStatesSwingTheLimbsOverTime) {
     GameObject* idle = Bot(Vec3(0));
     e_.Frame(1.0 / 60);
     const auto start = limbs(idle, 0), later = limbs(idle, 0.6f);
+    ASSERT_EQ(start.size(), 4u);
     for (size_t i = 0; i < start.size(); ++i)
         EXPECT_LT(glm::length(later[i] - start[i]), 0.03f);
 }
@@ -215,12 +293,14 @@ TEST_F(WorldTest, MovingStatesSwingTheLimbsOverTime) {
 TEST_F(WorldTest, AWeaponSwingsWithTheArmHoldingItAndTheHeadStaysOnTheBody) {
     GameObject* bot = Bot(Vec3(0, 0, 4), "Idle");
     e_.Frame(1.0 / 60);
-    // Per figure the boxes are the torso first and the weapon, its child, last.
+    const Model* sword = ModelOf("sword");
     auto parts = [&](float seconds) {
         const WorldFrame f = Collect(bot, seconds);
-        const auto boxes = Centres(f, f.opaque, kBox);
-        EXPECT_GE(boxes.size(), 6u);
-        return std::make_tuple(boxes.at(0), boxes.back(), Head(f));
+        const Posed p = Figure(f);
+        const int spine = p.model->FindJoint("spine");
+        const auto weapons = Centres(f, f.opaque, sword);
+        EXPECT_EQ(weapons.size(), 1u);
+        return std::make_tuple(p.At(spine, Vec3(0, 0.2f, 0)), weapons.at(0), Head(f));
     };
     const auto [torso, weapon, head] = parts(0);
     bot->GetComponent<Animator>()->SetTrigger("Fight");
@@ -229,13 +309,35 @@ TEST_F(WorldTest, AWeaponSwingsWithTheArmHoldingItAndTheHeadStaysOnTheBody) {
     EXPECT_NEAR(glm::length(punchHead - punchTorso), glm::length(head - torso), 1e-3f);
     // Held out in front at shoulder height, well above where it hung.
     EXPECT_GT((punchWeapon.y - punchTorso.y) - (weapon.y - torso.y), 0.5f);
+    EXPECT_GT(punchWeapon.z - punchTorso.z, weapon.z - torso.z);
 }
 
-TEST(FigurePoseTest, StatesWithoutAPoseStandStill) {
-    const FigurePose p = PoseOf("NoSuchState", 3);
-    EXPECT_EQ(p.offset, Vec3(0));
-    EXPECT_EQ(p.Arm(0), Quat(1, 0, 0, 0));
-    EXPECT_EQ(p.Leg(1), Quat(1, 0, 0, 0));
+// The catalogue names the clip each kind of figure plays for a state: a shooter draws its bow
+// where a fighter punches, and a state without a clip of its own plays the last trigger's.
+TEST_F(WorldTest, EachFigurePlaysTheClipItsCatalogueEntryNamesForTheState) {
+    struct Case {
+        const char* file;
+        const char* trigger;
+        const char* mesh;
+        const char* clip;
+    };
+    for (const Case c : {Case{"templates/bots/bot_body.json", "Fight", "fighter_body", "Fight"},
+                         Case{"templates/bots/shooter_0.json", "Fight", "shooter_body", "Shoot"},
+                         Case{"templates/bots/bot_body.json", "Death", "fighter_body", "Death"}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.trigger);
+        Reset();
+        GameObject* bot = Bot(Vec3(0, 0, 4), c.trigger, c.file);
+        e_.Frame(1.0 / 60);
+        const Posed p = Figure(Collect(bot, 0.3f));
+        ASSERT_EQ(p.model, ModelOf(c.mesh));
+        std::vector<Mat4> world, skin;
+        const ArtCatalog& art = e_.templates.art();
+        p.model->Pose(p.model->FindClip(c.clip), 0.3f, art.ClipLoops(c.trigger), world);
+        p.model->Skin(world, skin);
+        ASSERT_EQ(skin.size(), p.bones.size());
+        for (size_t j = 0; j < skin.size(); ++j)
+            EXPECT_LT(glm::length(Vec3(skin[j][3] - p.bones[j][3])), 1e-5f) << j;
+    }
 }
 
 // ---- ragdoll ----------------------------------------------------------------------------------
@@ -254,10 +356,12 @@ TEST_F(WorldTest, RagdollBodiesAreDrawnWhereThePhysicsPutThem) {
     head->SetPosition(Vec3(2.7f, 0.3f, 6));
     const WorldFrame f = Collect(bot, 0.28f);
     EXPECT_LT(glm::length(Head(f) - head->position()), 1e-4f);
-    const auto boxes = Centres(f, f.opaque, kBox);
-    ASSERT_FALSE(boxes.empty());
-    // The torso is the figure's first part, a little above the hips in the hips' own frame.
-    EXPECT_LT(glm::length(boxes.front() - hips->TransformPoint(Vec3(0, 0.2f, 0))), 1e-4f);
+    // The body is the hips' physics body, its joints at rest.
+    const Posed p = Figure(f);
+    ASSERT_NE(p.instance, nullptr);
+    const int spine = p.model->FindJoint("spine");
+    EXPECT_LT(glm::length(p.At(spine, Vec3(0, 0.2f, 0)) - hips->TransformPoint(Vec3(0, 0.2f, 0))),
+              1e-4f);
 }
 
 // ---- particles --------------------------------------------------------------------------------
@@ -271,7 +375,7 @@ TEST_F(WorldTest, ParticlesBurstOutWhilePlayingAndVanishWhenStopped) {
     ps->Play();
     auto spread = [&] {
         const WorldFrame f = Collect();
-        const auto quads = Centres(f, f.blended, kQuad);
+        const auto quads = Centres(f, f.blended, ModelOf("quad"));
         float sum = 0;
         for (const Vec3& q : quads)
             sum += glm::length(q - Vec3(1, 1, 5));
@@ -301,12 +405,12 @@ TEST_F(WorldTest, SpritesAreDrawnBySortingOrderAfterOpaqueParts) {
         s->AddComponent<SpriteRenderer>()->sortingOrder = m.order;
     }
     const WorldFrame f = Collect();
-    const auto quads = Centres(f, f.blended, kQuad);
+    const auto quads = Centres(f, f.blended, ModelOf("quad"));
     ASSERT_EQ(quads.size(), 3u);
     EXPECT_FLOAT_EQ(quads[0].x, 2);
     EXPECT_FLOAT_EQ(quads[1].x, 3);
     EXPECT_FLOAT_EQ(quads[2].x, 1);
-    EXPECT_TRUE(Centres(f, f.opaque, kQuad).empty());
+    EXPECT_TRUE(Centres(f, f.opaque, ModelOf("quad")).empty());
 }
 
 // ---- bars in the world ------------------------------------------------------------------------

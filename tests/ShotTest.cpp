@@ -286,7 +286,9 @@ shot {dir}/merge.png
 button 3
 frames 15
 shot {dir}/battle.png
-frames 1200
+frames 200
+shot {dir}/victory.png
+frames 1000
 joystick 0 0.6
 frames 1
 shot {dir}/idle.png
@@ -373,6 +375,13 @@ TEST_F(PhaseShotTest, TheBattleShowsBothSides) {
     ExpectLabels(image, true);
     EXPECT_GT(Everywhere(image, FighterBlue), image.width * image.height / 200);
     EXPECT_GT(Everywhere(image, EnemyRed), image.width * image.height / 400);
+}
+
+// The hand-over after a won battle: the survivors stay standing where they fought, the board
+// under them gone.
+TEST_F(PhaseShotTest, TheVictoryKeepsTheSurvivorsInSight) {
+    const RgbaImage image = Picture("victory.png");
+    EXPECT_GT(Everywhere(image, FighterBlue), image.width * image.height / 400);
 }
 
 TEST_F(PhaseShotTest, TheParkShowsTheAvatarAndTheJoystick) {

@@ -258,22 +258,31 @@ TEST(ValidateTest, GridsUnderTheBoardAreWarnedOf) {
     EXPECT_NE(out.str().find(", 2 warnings\n"), std::string::npos) << out.str();
 }
 
-// The art catalogue is data too: a stand-in of no known shape is reported in it.
-TEST(ValidateTest, AnArtCatalogueEntryOfNoKnownShapeIsReported) {
-    test::TempDir dir;
-    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
-                          std::filesystem::copy_options::recursive);
-    Json art = Json::parse(test::ReadFile(dir / "render/art.json"));
-    art["meshes"]["coin"]["shape"] = "disc";
-    test::WriteFile(dir / "render/art.json", art.dump(2));
-    std::ostringstream out;
-    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
-    EXPECT_NE(out.str().find("render/art.json: /meshes/coin/shape: expected one of"),
-              std::string::npos)
-        << out.str();
-    // The entry is left out, so the coins that name it are reported too.
-    EXPECT_NE(out.str().find("no mesh \"coin\" in render/art.json"), std::string::npos)
-        << out.str();
+// The art catalogue is data too: a model file that is missing or not a model is reported in
+// it, at the entry that names it.
+TEST(ValidateTest, AnArtCatalogueEntryWhoseModelCannotBeReadIsReported) {
+    struct Case {
+        const char* model;
+        const char* message;
+    };
+    for (const Case c : {Case{"models/coinn.glb", "models/coinn.glb: cannot be read"},
+                         Case{"render/art.json", "render/art.json: "}}) {
+        SCOPED_TRACE(c.model);
+        test::TempDir dir;
+        std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                              std::filesystem::copy_options::recursive);
+        Json art = Json::parse(test::ReadFile(dir / "render/art.json"));
+        art["meshes"]["coin"]["model"] = c.model;
+        test::WriteFile(dir / "render/art.json", art.dump(2));
+        std::ostringstream out;
+        EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+        EXPECT_NE(out.str().find(std::string("render/art.json: /meshes/coin/model: ") + c.message),
+                  std::string::npos)
+            << out.str();
+        // The entry is left out, so the coins that name it are reported too.
+        EXPECT_NE(out.str().find("no mesh \"coin\" in render/art.json"), std::string::npos)
+            << out.str();
+    }
 }
 
 // What the game cannot start from at all: validate must not call it ok.

@@ -126,6 +126,7 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
         if (auto j = reader.Read(root / kArtFile, kArtFile)) {
             std::vector<ArtCatalog::Problem> problems;
             art = ArtCatalog::FromJson(*j, problems);
+            art.LoadModels(root.string(), problems);
             for (const auto& [pointer, message] : problems)
                 sink.Add({kArtFile, pointer}, message);
         }

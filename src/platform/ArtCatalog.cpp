@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace cf {
 
@@ -12,28 +14,125 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool ReadVec3(const Json& j, Vec3& out) {
-    if (!j.is_array() || j.size() != 3)
+bool ReadFloat(const Json& j, float& out) {
+    if (!j.is_number() || !std::isfinite(j.get<double>()))
         return false;
-    for (size_t i = 0; i < 3; ++i) {
-        if (!j[i].is_number() || !std::isfinite(j[i].get<double>()))
-            return false;
-        out[static_cast<int>(i)] = j[i].get<float>();
-    }
+    out = j.get<float>();
     return true;
 }
 
-bool ShapeNamed(const std::string& name, ArtCatalog::Shape& out) {
-    static const std::map<std::string, ArtCatalog::Shape> shapes{
-        {"box", ArtCatalog::Shape::Box},         {"sphere", ArtCatalog::Shape::Sphere},
-        {"capsule", ArtCatalog::Shape::Capsule}, {"cylinder", ArtCatalog::Shape::Cylinder},
-        {"plane", ArtCatalog::Shape::Plane},     {"quad", ArtCatalog::Shape::Quad},
-        {"figure", ArtCatalog::Shape::Figure}};
-    const auto it = shapes.find(name);
-    if (it == shapes.end())
+template <int N>
+bool ReadVec(const Json& j, glm::vec<N, float>& out) {
+    if (!j.is_array() || j.size() != N)
         return false;
-    out = it->second;
+    for (int i = 0; i < N; ++i)
+        if (!ReadFloat(j[static_cast<size_t>(i)], out[i]))
+            return false;
     return true;
+}
+
+bool NonNegative(const Vec3& c) {
+    return c.x >= 0 && c.y >= 0 && c.z >= 0;
+}
+
+// Reports every key of an object not among the known ones.
+void UnknownKeys(const Json& j, const std::string& at, std::initializer_list<const char*> known,
+                 std::vector<ArtCatalog::Problem>& problems) {
+    for (const auto& [k, v] : j.items()) {
+        bool ok = false;
+        for (const char* name : known)
+            ok = ok || k == name;
+        if (!ok)
+            problems.emplace_back(at + "/" + k, "unknown key");
+    }
+}
+
+void ReadMeshes(const Json& j, std::map<std::string, ArtCatalog::Mesh>& out,
+                std::vector<ArtCatalog::Problem>& problems) {
+    auto ms = j.find("meshes");
+    if (ms == j.end() || !ms->is_object()) {
+        problems.emplace_back("/meshes", "expected an object of mesh names");
+        return;
+    }
+    for (const auto& [name, v] : ms->items()) {
+        const std::string at = "/meshes/" + name;
+        if (name.empty() || !v.is_object()) {
+            problems.emplace_back(at, "expected {\"model\": \"models/NAME.glb\", ...}");
+            continue;
+        }
+        ArtCatalog::Mesh m;
+        bool ok = true;
+        UnknownKeys(v, at, {"model", "scale", "clips"}, problems);
+        if (auto f = v.find("model");
+            f == v.end() || !f->is_string() || f->get<std::string>().empty()) {
+            problems.emplace_back(at + "/model",
+                                  "expected the model's file, e.g. \"models/" + name + ".glb\"");
+            ok = false;
+        } else {
+            m.model = f->get<std::string>();
+        }
+        if (auto f = v.find("scale");
+            f != v.end() && (!ReadFloat(*f, m.scale) || m.scale <= 0 || m.scale > 100)) {
+            problems.emplace_back(at + "/scale", "expected a number above 0");
+            ok = false;
+        }
+        if (auto f = v.find("clips"); f != v.end()) {
+            if (!f->is_object()) {
+                problems.emplace_back(at + "/clips", "expected {\"STATE\": \"CLIP\", ...}");
+                ok = false;
+            } else {
+                for (const auto& [state, clip] : f->items()) {
+                    if (!clip.is_string() || clip.get<std::string>().empty()) {
+                        problems.emplace_back(at + "/clips/" + state, "expected a clip's name");
+                        ok = false;
+                        continue;
+                    }
+                    m.clips[state] = clip.get<std::string>();
+                }
+            }
+        }
+        if (ok)
+            out.emplace(name, std::move(m));
+    }
+}
+
+void ReadLight(const Json& j, ArtCatalog::Light& light,
+               std::vector<ArtCatalog::Problem>& problems) {
+    UnknownKeys(
+        j, "/light",
+        {"direction", "sun", "sky", "ground", "zenith", "horizon", "land", "fog", "shadowRange"},
+        problems);
+    const std::pair<const char*, Vec3*> colours[] = {
+        {"sun", &light.sun},       {"sky", &light.sky},         {"ground", &light.ground},
+        {"zenith", &light.zenith}, {"horizon", &light.horizon}, {"land", &light.land}};
+    for (const auto& [key, target] : colours)
+        if (auto f = j.find(key); f != j.end()) {
+            Vec3 c(0);
+            if (!ReadVec<3>(*f, c) || !NonNegative(c))
+                problems.emplace_back(std::string("/light/") + key, "expected a colour [r, g, b]");
+            else
+                *target = c;
+        }
+    if (auto f = j.find("direction"); f != j.end()) {
+        Vec3 d(0);
+        if (!ReadVec<3>(*f, d) || glm::length(d) < 1e-6f || d.y <= 0)
+            problems.emplace_back("/light/direction",
+                                  "expected [x, y, z] towards the sun, y above 0");
+        else
+            light.direction = glm::normalize(d);
+    }
+    if (auto f = j.find("fog"); f != j.end()) {
+        Vec2 fog(0);
+        if (!ReadVec<2>(*f, fog) || fog.x < 0 || fog.y <= fog.x)
+            problems.emplace_back("/light/fog", "expected [start, end] with end past start");
+        else
+            std::tie(light.fogStart, light.fogEnd) = std::pair(fog.x, fog.y);
+    }
+    if (auto f = j.find("shadowRange");
+        f != j.end() && (!ReadFloat(*f, light.shadowRange) || light.shadowRange <= 0)) {
+        problems.emplace_back("/light/shadowRange", "expected a number above 0");
+        light.shadowRange = 30;
+    }
 }
 
 }  // namespace
@@ -42,59 +141,19 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
     ArtCatalog c;
     if (!j.is_object()) {
         problems.emplace_back(
-            "", "expected {\"meshes\": {...}, \"materials\": {...}, \"clips\": [...]}");
+            "", "expected {\"meshes\": {...}, \"materials\": {...}, \"clips\": {...}}");
         return c;
     }
     c.loaded_ = true;
-    for (const auto& [k, v] : j.items())
-        if (k != "meshes" && k != "materials" && k != "clips")
-            problems.emplace_back("/" + k, "unknown key");
-
-    if (auto ms = j.find("meshes"); ms == j.end() || !ms->is_object()) {
-        problems.emplace_back("/meshes", "expected an object of mesh names");
-    } else {
-        for (const auto& [name, v] : ms->items()) {
-            const std::string at = "/meshes/" + name;
-            Mesh m;
-            if (name.empty() || !v.is_object()) {
-                problems.emplace_back(at,
-                                      "expected {\"shape\": ..., \"offset\": [x, y, z], "
-                                      "\"size\": [x, y, z]}");
-                continue;
-            }
-            bool ok = true;
-            for (const auto& [k, f] : v.items()) {
-                if (k == "shape") {
-                    if (!f.is_string() || !ShapeNamed(f.get<std::string>(), m.shape)) {
-                        problems.emplace_back(at + "/shape",
-                                              "expected one of \"box\" \"sphere\" \"capsule\" "
-                                              "\"cylinder\" \"plane\" \"quad\" \"figure\"");
-                        ok = false;
-                    }
-                } else if (k == "offset" || k == "size") {
-                    if (!ReadVec3(f, k == "offset" ? m.offset : m.size)) {
-                        problems.emplace_back(at + "/" + k, "expected [x, y, z]");
-                        ok = false;
-                    }
-                } else {
-                    problems.emplace_back(at + "/" + k, "unknown key");
-                }
-            }
-            if (!v.contains("shape")) {
-                problems.emplace_back(at, "missing \"shape\"");
-                ok = false;
-            }
-            if (ok)
-                c.meshes_.emplace(name, m);
-        }
-    }
+    UnknownKeys(j, "", {"meshes", "materials", "clips", "figure", "particles", "light"}, problems);
+    ReadMeshes(j, c.meshes_, problems);
 
     if (auto ms = j.find("materials"); ms == j.end() || !ms->is_object()) {
         problems.emplace_back("/materials", "expected an object of material names");
     } else {
         for (const auto& [name, v] : ms->items()) {
             Vec3 base(1);
-            if (name.empty() || !ReadVec3(v, base) || base.x < 0 || base.y < 0 || base.z < 0) {
+            if (name.empty() || !ReadVec<3>(v, base) || !NonNegative(base)) {
                 problems.emplace_back("/materials/" + name, "expected a base colour [r, g, b]");
                 continue;
             }
@@ -102,18 +161,111 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
         }
     }
 
-    if (auto cs = j.find("clips"); cs == j.end() || !cs->is_array()) {
-        problems.emplace_back("/clips", "expected an array of clip names");
+    if (auto cs = j.find("clips"); cs == j.end() || !cs->is_object()) {
+        problems.emplace_back("/clips", "expected {\"NAME\": \"loop\" or \"once\", ...}");
     } else {
-        for (size_t i = 0; i < cs->size(); ++i) {
-            const Json& v = (*cs)[i];
-            if (!v.is_string() || v.get<std::string>().empty())
-                problems.emplace_back(fmt::format("/clips/{}", i), "expected a non-empty string");
+        for (const auto& [name, v] : cs->items()) {
+            if (name.empty() || !v.is_string() || (v != "loop" && v != "once"))
+                problems.emplace_back("/clips/" + name, "expected \"loop\" or \"once\"");
             else
-                c.clips_.insert(v.get<std::string>());
+                c.clips_.emplace(name, v == "loop");
         }
     }
+
+    if (auto f = j.find("figure"); f != j.end()) {
+        if (!f->is_object()) {
+            problems.emplace_back("/figure", "expected {\"centreJoint\", \"heldJoints\", ...}");
+        } else {
+            UnknownKeys(*f, "/figure", {"centreJoint", "heldJoints", "heldOffset"}, problems);
+            if (auto v = f->find("centreJoint"); v != f->end()) {
+                if (v->is_string())
+                    c.figure_.centreJoint = v->get<std::string>();
+                else
+                    problems.emplace_back("/figure/centreJoint", "expected a joint's name");
+            }
+            if (auto v = f->find("heldJoints"); v != f->end()) {
+                if (v->is_array() && v->size() == 2 && (*v)[0].is_string() && (*v)[1].is_string()) {
+                    c.figure_.heldJoints[0] = (*v)[0].get<std::string>();
+                    c.figure_.heldJoints[1] = (*v)[1].get<std::string>();
+                } else {
+                    problems.emplace_back("/figure/heldJoints",
+                                          "expected [\"LEFT JOINT\", \"RIGHT JOINT\"]");
+                }
+            }
+            if (auto v = f->find("heldOffset");
+                v != f->end() && (!ReadFloat(*v, c.figure_.heldOffset) || c.figure_.heldOffset < 0))
+                problems.emplace_back("/figure/heldOffset", "expected a number, 0 or more");
+        }
+    }
+
+    if (auto ps = j.find("particles"); ps != j.end()) {
+        if (!ps->is_array()) {
+            problems.emplace_back("/particles",
+                                  "expected [{\"match\", \"count\", \"color\"}, ...]");
+        } else {
+            for (size_t i = 0; i < ps->size(); ++i) {
+                const Json& v = (*ps)[i];
+                const std::string at = fmt::format("/particles/{}", i);
+                Particles p;
+                if (!v.is_object() || !v.contains("match") || !v["match"].is_string() ||
+                    !v.contains("count") || !v["count"].is_number_integer() ||
+                    v["count"].get<int>() < 1 || v["count"].get<int>() > 64 ||
+                    !v.contains("color") || !ReadVec<4>(v["color"], p.color)) {
+                    problems.emplace_back(at,
+                                          "expected {\"match\": TEXT, \"count\": 1..64, "
+                                          "\"color\": [r, g, b, a]}");
+                    continue;
+                }
+                UnknownKeys(v, at, {"match", "count", "color"}, problems);
+                p.match = v["match"].get<std::string>();
+                p.count = v["count"].get<int>();
+                c.particles_.push_back(p);
+            }
+        }
+    }
+
+    if (auto l = j.find("light"); l != j.end()) {
+        if (l->is_object())
+            ReadLight(*l, c.light_, problems);
+        else
+            problems.emplace_back("/light", "expected {\"direction\", \"sun\", ...}");
+    }
     return c;
+}
+
+void ArtCatalog::LoadModels(const std::string& assetsDir, std::vector<Problem>& problems) {
+    std::map<std::string, std::shared_ptr<const Model>> files;
+    std::map<std::string, std::string> failed;
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        const std::string at = "/meshes/" + it->first;
+        Mesh& m = it->second;
+        if (!files.count(m.model) && !failed.count(m.model)) {
+            auto model = std::make_shared<Model>();
+            std::string error;
+            const std::string path = (std::filesystem::path(assetsDir) / m.model).string();
+            if (Model::FromFile(path, *model, error))
+                files[m.model] = std::move(model);
+            else
+                failed[m.model] = error;
+        }
+        if (auto f = failed.find(m.model); f != failed.end()) {
+            problems.emplace_back(at + "/model", m.model + ": " + f->second);
+            it = meshes_.erase(it);
+            continue;
+        }
+        m.loaded = files[m.model];
+        bool ok = true;
+        for (const auto& [state, clip] : m.clips)
+            if (!m.loaded->FindClip(clip)) {
+                problems.emplace_back(at + "/clips/" + state,
+                                      "no clip \"" + clip + "\" in " + m.model);
+                ok = false;
+            }
+        if (ok)
+            ++it;
+        else
+            it = meshes_.erase(it);
+    }
 }
 
 const ArtCatalog::Mesh* ArtCatalog::FindMesh(const std::string& name) const {
@@ -126,8 +278,21 @@ const Vec3* ArtCatalog::FindMaterial(const std::string& name) const {
     return it == materials_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::shared_ptr<const Model>> ArtCatalog::models() const {
+    std::vector<std::shared_ptr<const Model>> out;
+    for (const auto& [name, m] : meshes_)
+        if (m.loaded && std::find(out.begin(), out.end(), m.loaded) == out.end())
+            out.push_back(m.loaded);
+    return out;
+}
+
 bool ArtCatalog::HasClip(const std::string& name) const {
     return clips_.count(name) > 0;
+}
+
+bool ArtCatalog::ClipLoops(const std::string& name) const {
+    const auto it = clips_.find(name);
+    return it == clips_.end() || it->second;
 }
 
 }  // namespace cf

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 
 #include "platform/Animator.h"
+#include "platform/ArtCatalog.h"
 #include "platform/Camera.h"
 #include "platform/CameraShaker.h"
 #include "platform/Canvas.h"
@@ -17,13 +16,13 @@
 #include "platform/Image.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Model.h"
 #include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/SkinnedMeshRenderer.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
-#include "platform/gles/FigurePose.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace cf {
@@ -55,71 +54,27 @@ bool Visible(const Vec3& s) {
     return s.x != 0 && s.y != 0 && s.z != 0;
 }
 
-// The figure drawn for a body mesh, in the body object's frame (its origin at the hips, one
-// unit above the feet). Left is index 0.
-constexpr float kHipY = -0.12f, kHipX = 0.16f, kLegLength = 0.88f;
-constexpr float kShoulderY = 0.5f, kShoulderX = 0.41f, kArmLength = 0.66f;
-constexpr float kHeldX = 0.2f;
-
-Vec3 Shoulder(int side) {
-    return Vec3(side == 0 ? -kShoulderX : kShoulderX, kShoulderY, 0);
+bool Dynamic(const GameObject& o) {
+    auto* body = o.GetComponent<Rigidbody>();
+    return body && !body->isKinematic;
 }
 
-// What a body mesh's name tells about its figure: its kind and its merge level (a trailing
-// "_N"), shown by size and by the colour of its belt and pads, so levels tell apart at a glance.
-struct FigureLook {
-    float size = 1;
-    bool shooter = false, thor = false, caesar = false, plain = false;
-    Vec4 accent = Vec4(0);  // alpha 0: none
+// A posed figure, as the parts it carries follow it: its frame and its joints' skinning
+// matrices (rigid: a rotation and a translation each).
+struct Figure {
+    Frame frame;
+    const std::vector<Mat4>* bones = nullptr;
+    int first = 0;
+    int centre = -1;
+    int held[2] = {-1, -1};
 };
-
-FigureLook LookOfBody(const std::string& mesh) {
-    FigureLook look;
-    int level = 0;
-    if (const size_t us = mesh.rfind('_'); us != std::string::npos && us + 1 < mesh.size() &&
-                                           std::isdigit(static_cast<unsigned char>(mesh[us + 1])))
-        level = std::atoi(mesh.c_str() + us + 1);
-    static const std::array<Vec4, 5> accents{
-        Vec4(0.95f, 0.95f, 0.95f, 1), Vec4(0.3f, 0.9f, 0.35f, 1), Vec4(0.2f, 0.85f, 0.95f, 1),
-        Vec4(0.75f, 0.35f, 1.0f, 1), Vec4(1.0f, 0.8f, 0.15f, 1)};
-    look.accent = accents[static_cast<size_t>(std::clamp(level, 0, 4))];
-    look.size = 1 + 0.05f * static_cast<float>(std::clamp(level, 0, 4));
-    look.shooter = mesh.rfind("shooter", 0) == 0;
-    look.thor = mesh.rfind("thor", 0) == 0;
-    look.caesar = mesh.rfind("caesar", 0) == 0;
-    look.plain = mesh.rfind("spectator", 0) == 0;
-    if (look.thor) {
-        look.size = 1.2f;
-        look.accent = accents[4];
-    }
-    if (look.caesar || look.plain)
-        look.accent = Vec4(0);
-    return look;
-}
 
 struct Pending {
-    MeshId mesh;
+    const Model* model;
     int order;  // sprites: sorting order; particles come last
     DrawInstance instance;
+    bool castsShadow = true;
 };
-
-struct ParticleLook {
-    const char* name;  // part of the effect object's name
-    int count;
-    Vec4 color;
-};
-
-// Bursts by the kind of effect, told by its object's name.
-constexpr std::array<ParticleLook, 8> kLooks{{
-    {"Punch", 14, Vec4(1.0f, 0.9f, 0.4f, 1)},
-    {"Money", 12, Vec4(1.0f, 0.82f, 0.2f, 1)},
-    {"Coin", 12, Vec4(1.0f, 0.82f, 0.2f, 1)},
-    {"Smoke", 10, Vec4(0.62f, 0.62f, 0.65f, 0.75f)},
-    {"Lightning", 12, Vec4(0.7f, 0.85f, 1.0f, 1)},
-    {"Merge", 16, Vec4(0.65f, 0.45f, 1.0f, 1)},
-    {"Muzzle", 8, Vec4(1.0f, 0.6f, 0.15f, 1)},
-    {"", 10, Vec4(0.9f, 0.9f, 0.9f, 1)},
-}};
 
 // A fixed, well spread unit direction per particle (a Fibonacci sphere) and a jitter in 0..1.
 Vec3 Spread(int i, int count) {
@@ -135,9 +90,12 @@ float Jitter(int i) {
     return static_cast<float>(h % 1000u) / 1000.0f;
 }
 
+const ArtCatalog::Particles kPlainBurst{};
+
 class Collector {
   public:
-    Collector(const Camera& camera, float now, WorldFrame& out) : now_(now), out_(out) {
+    Collector(const ArtCatalog& art, const Camera& camera, float now, WorldFrame& out)
+        : art_(art), now_(now), out_(out) {
         // The frustum's six planes (inward normals), from the rows of view-projection.
         const Mat4 m = glm::transpose(out.projection * out.view);
         for (int i = 0; i < 3; ++i) {
@@ -151,6 +109,8 @@ class Collector {
         cameraPosition_ = camera.transform().position();
         right_ = r * Vec3(1, 0, 0);
         up_ = r * Vec3(0, 1, 0);
+        if (const ArtCatalog::Mesh* q = art.FindMesh("quad"); q && q->loaded)
+            quad_ = q->loaded.get();
     }
 
     // Where a node stands inside a panel: the panel, its root's frame, and the rectangle the
@@ -161,34 +121,36 @@ class Collector {
         Vec2 size = Vec2(0);
     };
 
-    void Visit(const GameObject& o, const Frame& parent, const FigurePose* pose, bool figureChild,
-               bool underCanvas, InPanel in) {
+    // `figure` is the figure the parent posed, if it did.
+    void Visit(const GameObject& o, const Frame& parent, const Animator* animator,
+               const Figure* figure, bool underCanvas, InPanel in) {
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
         const Transform& t = o.transform();
         Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
-        // Bodies the physics moves are where physics put them, whatever the pose says.
-        if (auto* body = o.GetComponent<Rigidbody>(); body && !body->isKinematic) {
+        const bool ragdoll = Dynamic(o);
+        // Bodies the physics moves are where physics put them, whatever the clip says.
+        if (ragdoll) {
             frame = WorldOf(t);
-            pose = nullptr;
+            figure = nullptr;
         }
-        // A part a figure holds at its side (a weapon) moves with the arm on that side; its
-        // head, on the centre line, does not.
-        if (figureChild && pose && std::fabs(t.localPosition.x) >= kHeldX &&
-            o.GetComponent<MeshRenderer>()) {
-            const int side = t.localPosition.x < 0 ? 0 : 1;
-            frame = parent.Then(Shoulder(side), pose->Arm(side))
-                        .Then(-Shoulder(side))
-                        .Then(t.localPosition, t.localRotation, t.localScale);
+        // A part a figure carries follows one of its joints: one held at its side the arm on
+        // that side, any other (a head) the body's centre joint.
+        if (figure && o.GetComponent<MeshRenderer>()) {
+            const float x = t.localPosition.x;
+            const int joint = std::fabs(x) >= art_.figure().heldOffset ? figure->held[x < 0 ? 0 : 1]
+                                                                       : figure->centre;
+            frame = figure->frame;
+            if (joint >= 0) {
+                const Mat4& m = (*figure->bones)[static_cast<size_t>(figure->first + joint)];
+                frame = frame.Then(Vec3(m[3]), glm::quat_cast(glm::mat3(m)));
+            }
+            frame = frame.Then(t.localPosition, t.localRotation, t.localScale);
         }
-        FigurePose own;
-        if (auto* animator = o.GetComponent<Animator>();
-            animator && animator->isActiveAndEnabled()) {
-            own = PoseOf(*animator, now_);
-            pose = &own;
-            frame = frame.Then(own.offset, own.tilt);
-        }
-        const bool figure = Visible(frame.s) && Draw(o, frame, pose, parent);
+        if (auto* a = o.GetComponent<Animator>(); a && a->isActiveAndEnabled())
+            animator = a;
+        Figure own;
+        const bool posed = Visible(frame.s) && Draw(o, frame, animator, ragdoll, own);
 
         if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled())
             underCanvas = true;
@@ -200,13 +162,15 @@ class Collector {
         if (in.panel)
             in.size = Item(o, rect, frame, in);
         for (const Transform* c : t.children())
-            Visit(c->gameObject(), frame, pose, figure, underCanvas, in);
+            Visit(c->gameObject(), posed ? own.frame : frame, animator, posed ? &own : nullptr,
+                  underCanvas, in);
     }
 
     void Finish() {
-        // Opaque parts by mesh, in the order met; the rest by sorting order.
-        std::stable_sort(opaque_.begin(), opaque_.end(),
-                         [](const Pending& a, const Pending& b) { return a.mesh < b.mesh; });
+        // Opaque parts by model, in the order met; the rest by sorting order.
+        std::stable_sort(opaque_.begin(), opaque_.end(), [](const Pending& a, const Pending& b) {
+            return a.model != b.model ? a.model < b.model : a.castsShadow > b.castsShadow;
+        });
         std::stable_sort(blended_.begin(), blended_.end(),
                          [](const Pending& a, const Pending& b) { return a.order < b.order; });
         Batch(opaque_, out_.opaque);
@@ -223,118 +187,118 @@ class Collector {
         }
     }
 
-  private:
-    void Add(MeshId mesh, const Frame& f, const Vec4& color, int order, bool sprite) {
-        if (!InView(f))
+    // Open country to the horizon, a little below every floor, so nothing floats in the sky.
+    void Ground(float farPlane) {
+        const ArtCatalog::Mesh* plane = art_.FindMesh("plane");
+        if (!plane || !plane->loaded)
             return;
-        Pending p{mesh, order, DrawInstance{f.Model(), color}};
-        (sprite || color.w < 1 ? blended_ : opaque_).push_back(p);
+        const Frame f{Vec3(cameraPosition_.x, -0.6f, cameraPosition_.z), Quat(1, 0, 0, 0),
+                      Vec3(4 * farPlane, 1, 4 * farPlane)};
+        const Vec4 land(art_.light().land, 1);
+        opaque_.push_back(
+            Pending{plane->loaded.get(), 0, DrawInstance{f.Model(), land, land}, false});
     }
 
-    // Whether a unit mesh so placed may show: every unit mesh fits in a sphere of radius 1.12
-    // (the capsule's rim) around its centre.
-    bool InView(const Frame& f) const {
+  private:
+    Vec4 MaterialColor(const Material& m) const {
+        const Vec3* base = art_.FindMaterial(m.name);
+        const Vec3 b = base ? *base : Vec3(1);
+        return Vec4(b.x * m.color.r, b.y * m.color.g, b.z * m.color.b, m.color.a);
+    }
+
+    const Model* ModelOf(const std::string& mesh) const {
+        const ArtCatalog::Mesh* m = art_.FindMesh(mesh.empty() ? "box" : mesh);
+        return m && m->loaded ? m->loaded.get() : nullptr;
+    }
+
+    void Add(const Model* model, const Frame& f, const Vec4& color, const Vec4& color2, int order,
+             bool sprite, int firstBone = -1) {
+        if (!model || !InView(*model, f))
+            return;
+        DrawInstance d{f.Model(), color, color2};
+        d.firstBone = static_cast<float>(firstBone);
+        (sprite || color.w < 1 ? blended_ : opaque_).push_back(Pending{model, order, d});
+    }
+
+    // Whether a model so placed may show: the sphere round its vertices meets the frustum.
+    bool InView(const Model& model, const Frame& f) const {
         const Vec3 s = glm::abs(f.s);
-        const float radius = 1.12f * std::max({s.x, s.y, s.z});
+        const float radius = model.radius * std::max({s.x, s.y, s.z}) + 1e-3f;
+        const Vec3 centre = f.p + f.r * (f.s * model.centre);
         for (const Vec4& p : planes_)
-            if (glm::dot(Vec3(p), f.p) + p.w < -radius)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius)
                 return false;
         return true;
     }
 
-    void Shape(const MeshShape& shape, const Frame& f, const Vec4& color) {
-        Add(shape.mesh, f.Then(shape.offset, Quat(1, 0, 0, 0), shape.scale), color, 0, false);
+    // The clip a figure plays now: its animator's state's (else its last trigger's, when the
+    // state has no clip), under the name the figure's own model gives it.
+    const Model::Clip* ClipOf(const ArtCatalog::Mesh& mesh, const Animator& a, bool& loop,
+                              float& seconds) const {
+        const std::string& state =
+            !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger()) ? a.lastTrigger() : a.state();
+        loop = art_.ClipLoops(state);
+        seconds = now_ - a.stateStartTime();
+        const auto renamed = mesh.clips.find(state);
+        return mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
     }
 
-    // Returns whether a figure was drawn, whose hand-held children then follow its arms. A
-    // figure grown by its level grows its frame, so its head and weapon grow with it.
-    bool Draw(const GameObject& o, Frame& f, const FigurePose* pose, const Frame& parent) {
-        bool figure = false;
+    // Returns whether a figure was posed, whose parts then follow its joints.
+    bool Draw(const GameObject& o, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
+        bool posed = false;
         if (auto* r = o.GetComponent<MeshRenderer>(); r && r->enabled()) {
-            const Material* m = r->material();
-            Shape(ShapeOfMesh(r->mesh, kBox), f, m ? MaterialColor(m->name, m->color) : Vec4(1));
+            const Vec4 c0 = r->materials.empty() ? Vec4(1) : MaterialColor(r->materials.front());
+            const Vec4 c1 = r->materials.size() > 1 ? MaterialColor(r->materials[1]) : c0;
+            Add(ModelOf(r->mesh), f, c0, c1, 0, false);
         }
         if (auto* r = o.GetComponent<SkinnedMeshRenderer>(); r && r->enabled()) {
-            const Vec4 color = MaterialColor(r->material.name, r->material.color);
-            if (r->mesh.empty() || IsUnitMeshName(r->mesh)) {
-                Shape(ShapeOfMesh(r->mesh, kCapsule), f, color);
-            } else {
-                const FigureLook look = LookOfBody(r->mesh);
+            const Vec4 color = MaterialColor(r->material);
+            const ArtCatalog::Mesh* mesh = art_.FindMesh(r->mesh.empty() ? "capsule" : r->mesh);
+            if (mesh && mesh->loaded && mesh->loaded->skinned()) {
+                const Model& model = *mesh->loaded;
                 // Grown about the feet, one unit below the hips.
                 f = f.Then(Vec3(0, -1, 0))
-                        .Then(Vec3(0, 1, 0) * look.size, Quat(1, 0, 0, 0), Vec3(look.size));
-                Figure(f, pose ? *pose : FigurePose{}, color, look);
-                Shadow(f, parent);
-                figure = true;
+                        .Then(Vec3(0, 1, 0) * mesh->scale, Quat(1, 0, 0, 0), Vec3(mesh->scale));
+                // A ragdoll's body is its hips' physics body: it rests limp in its rest pose.
+                const Model::Clip* clip = nullptr;
+                bool loop = true;
+                float seconds = 0;
+                if (animator && !ragdoll)
+                    clip = ClipOf(*mesh, *animator, loop, seconds);
+                model.Pose(clip, seconds, loop, world_);
+                fig.first = static_cast<int>(out_.bones.size());
+                for (size_t j = 0; j < world_.size(); ++j)
+                    out_.bones.push_back(world_[j] * model.joints[j].inverseBind);
+                fig.frame = f;
+                fig.bones = &out_.bones;
+                fig.centre = model.FindJoint(art_.figure().centreJoint);
+                fig.held[0] = model.FindJoint(art_.figure().heldJoints[0]);
+                fig.held[1] = model.FindJoint(art_.figure().heldJoints[1]);
+                Add(&model, f, color, color, 0, false, fig.first);
+                posed = true;
+            } else if (mesh && mesh->loaded) {
+                Add(mesh->loaded.get(), f, color, color, 0, false);
             }
         }
-        if (auto* r = o.GetComponent<SpriteRenderer>(); r && r->enabled())
-            Add(kQuad, f, Vec4(r->color.r, r->color.g, r->color.b, r->color.a), r->sortingOrder,
-                true);
+        if (auto* r = o.GetComponent<SpriteRenderer>(); r && r->enabled()) {
+            const Vec4 c(r->color.r, r->color.g, r->color.b, r->color.a);
+            Add(quad_, f, c, c, r->sortingOrder, true);
+        }
         if (auto* ps = o.GetComponent<ParticleSystem>(); ps && ps->enabled() && ps->isPlaying())
             Particles(o.name, *ps, f);
-        return figure;
-    }
-
-    // A soft dark disc on the ground under a figure, which stays down when the figure jumps.
-    void Shadow(const Frame& f, const Frame& parent) {
-        const float ground = std::min(f.p.y, parent.p.y) + 0.02f;
-        const float width = 1.1f * std::fabs(f.s.x);
-        Add(kDisc, Frame{Vec3(f.p.x, ground, f.p.z), Quat(1, 0, 0, 0), Vec3(width, 1, width)},
-            Vec4(0, 0, 0, 0.28f), kShadowOrder, true);
-    }
-
-    void Figure(const Frame& f, const FigurePose& pose, const Vec4& color, const FigureLook& look) {
-        Add(kBox, f.Then(Vec3(0, 0.2f, 0), Quat(1, 0, 0, 0), Vec3(0.62f, 0.78f, 0.4f)), color, 0,
-            false);
-        const Vec4 legs(Vec3(color) * 0.65f, color.w);
-        for (int side = 0; side < 2; ++side) {
-            const float sign = side == 0 ? -1.0f : 1.0f;
-            Add(kBox,
-                f.Then(Vec3(sign * kHipX, kHipY, 0), pose.Leg(side))
-                    .Then(Vec3(0, -kLegLength * 0.5f, 0), Quat(1, 0, 0, 0),
-                          Vec3(0.22f, kLegLength, 0.26f)),
-                legs, 0, false);
-            Add(kBox,
-                f.Then(Shoulder(side), pose.Arm(side))
-                    .Then(Vec3(0, -kArmLength * 0.5f, 0), Quat(1, 0, 0, 0),
-                          Vec3(0.17f, kArmLength, 0.17f)),
-                color, 0, false);
-        }
-        // Belt, and pads on a fighter's shoulders or a quiver on a shooter's back, in the
-        // level's colour; a dead figure's colour dims them too.
-        if (look.accent.w > 0) {
-            const float dim = std::max({color.x, color.y, color.z}) < 0.45f ? 0.4f : 1.0f;
-            const Vec4 accent(Vec3(look.accent) * dim, color.w);
-            Add(kBox, f.Then(Vec3(0, -0.1f, 0), Quat(1, 0, 0, 0), Vec3(0.66f, 0.12f, 0.44f)),
-                accent, 0, false);
-            if (look.shooter) {
-                Add(kBox,
-                    f.Then(Vec3(0.12f, 0.3f, -0.27f), glm::angleAxis(0.5f, Vec3(0, 0, 1)),
-                           Vec3(0.16f, 0.7f, 0.14f)),
-                    accent, 0, false);
-            } else {
-                for (const float x : {-kShoulderX, kShoulderX})
-                    Add(kBox,
-                        f.Then(Vec3(x, kShoulderY + 0.05f, 0), Quat(1, 0, 0, 0),
-                               Vec3(0.26f, 0.12f, 0.3f)),
-                        accent, 0, false);
-            }
-        }
-        if (look.thor || look.caesar)  // a red cape down the back
-            Add(kBox, f.Then(Vec3(0, 0.05f, -0.24f), Quat(1, 0, 0, 0), Vec3(0.6f, 0.95f, 0.05f)),
-                Vec4(0.8f, 0.12f, 0.12f, color.w), 0, false);
+        return posed;
     }
 
     void Particles(const std::string& name, const ParticleSystem& ps, const Frame& f) {
-        const ParticleLook* look = &kLooks.back();
-        for (const ParticleLook& l : kLooks)
-            if (*l.name && name.find(l.name) != std::string::npos) {
+        // The look comes from the art catalogue; the motion goes with the kind it names.
+        const ArtCatalog::Particles* look = &kPlainBurst;
+        for (const ArtCatalog::Particles& l : art_.particles())
+            if (name.find(l.match) != std::string::npos) {
                 look = &l;
                 break;
             }
         const float u = ps.duration > 0 ? math::Clamp01(ps.time() / ps.duration) : 0;
-        const std::string kind = look->name;
+        const std::string& kind = look->match;
         for (int i = 0; i < look->count; ++i) {
             const Vec3 dir = Spread(i, look->count);
             const float j = Jitter(i);
@@ -366,8 +330,8 @@ class Collector {
             }
             if (size <= 0 || alpha <= 0)
                 continue;
-            Add(kQuad, Frame{at, cameraRotation_, Vec3(size)},
-                Vec4(Vec3(look->color), look->color.w * alpha), kParticleOrder, true);
+            const Vec4 c(Vec3(look->color), look->color.w * alpha);
+            Add(quad_, Frame{at, cameraRotation_, Vec3(size)}, c, c, kParticleOrder, true);
         }
     }
 
@@ -406,32 +370,39 @@ class Collector {
 
     void Batch(const std::vector<Pending>& list, std::vector<DrawBatch>& batches) {
         for (const Pending& p : list) {
-            if (batches.empty() || batches.back().mesh != p.mesh)
-                batches.push_back(DrawBatch{p.mesh, static_cast<int>(out_.instances.size()), 0});
+            if (batches.empty() || batches.back().model != p.model ||
+                batches.back().castsShadow != p.castsShadow)
+                batches.push_back(
+                    DrawBatch{p.model, static_cast<int>(out_.instances.size()), 0, p.castsShadow});
             out_.instances.push_back(p.instance);
             ++batches.back().count;
         }
     }
 
     static constexpr int kParticleOrder = 1 << 30;
-    static constexpr int kShadowOrder = -(1 << 30);
+    const ArtCatalog& art_;
     float now_;
     WorldFrame& out_;
+    const Model* quad_ = nullptr;
     Quat cameraRotation_;
     Vec3 cameraPosition_, right_, up_;
     std::vector<Pending> opaque_, blended_;
     std::vector<WorldPanel> panels_;
+    std::vector<Mat4> world_;
     std::array<Vec4, 6> planes_{};
 };
 
 }  // namespace
 
 int WorldFrame::drawCalls() const {
-    return static_cast<int>(opaque.size() + blended.size()) + (panels.empty() ? 0 : 1);
+    int calls = 1 + static_cast<int>(opaque.size() + blended.size()) + (panels.empty() ? 0 : 1);
+    for (const DrawBatch& b : opaque)
+        calls += b.castsShadow ? 1 : 0;
+    return calls;
 }
 
 // The camera's pose as rendered: its own pose with the shaker's offsets on top.
-static Mat4 ViewMatrix(const Camera& camera) {
+static Mat4 ViewMatrix(const Camera& camera, Vec3& eye) {
     const Transform& t = camera.transform();
     Vec3 position = t.position();
     Quat rotation = t.rotation();
@@ -441,20 +412,22 @@ static Mat4 ViewMatrix(const Camera& camera) {
         position += parent * shaker->positionOffset();
         rotation = parent * math::Euler(t.localEulerAngles() + shaker->rotationOffset());
     }
+    eye = position;
     // Camera space has +z forward; GL's eye space looks down -z, hence the flip.
     return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::mat4_cast(glm::inverse(rotation)) *
            glm::translate(Mat4(1), -position);
 }
 
-void CollectWorld(const Scene& scene, const Camera& camera, float aspect, float now,
-                  WorldFrame& frame) {
+void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camera, float aspect,
+                  float now, WorldFrame& frame) {
     frame = WorldFrame{};
-    frame.view = ViewMatrix(camera);
+    frame.view = ViewMatrix(camera, frame.eye);
     frame.projection = glm::perspective(camera.fieldOfView * math::kDeg2Rad, aspect,
                                         camera.nearClipPlane, camera.farClipPlane);
-    Collector collector(camera, now, frame);
+    Collector collector(art, camera, now, frame);
     for (const GameObject* root : scene.Roots())
-        collector.Visit(*root, Frame{}, nullptr, false, false, {});
+        collector.Visit(*root, Frame{}, nullptr, nullptr, false, {});
+    collector.Ground(camera.farClipPlane);
     collector.Finish();
 }
 

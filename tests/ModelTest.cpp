@@ -1,0 +1,170 @@
+// The models as the game reads them: the shipped ones are whole and fit the catalogue's rules,
+// a file that is not a model is refused with a reason, and clips play as keyframes say.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AssetFolders.h"
+#include "platform/ArtCatalog.h"
+#include "platform/Model.h"
+
+namespace cf {
+namespace {
+
+std::vector<unsigned char> Bytes(const std::string& path) {
+    const std::string text = test::ReadFile(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+const std::string kModels = std::string(CROWDFORGE_TEST_ASSETS) + "/models/";
+
+class ShippedModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        e_.log.SetEcho(false);
+        ASSERT_TRUE(test::LoadShippedAssets(e_));
+    }
+    const ArtCatalog& art() const { return e_.templates.art(); }
+    Engine e_;
+};
+
+// Every figure the data names can play every state's clip and carry its parts; every model has
+// triangles whose indices stay inside it.
+TEST_F(ShippedModelTest, FiguresHaveTheJointsAndClipsTheCatalogueCountsOn) {
+    const char* const figures[] = {"fighter_body",   "fighter_body_4", "shooter_body",
+                                   "shooter_body_2", "thor_body",      "caesar_body",
+                                   "spectator_body"};
+    const char* const states[] = {"Idle",  "Run",    "Fight",   "Death",  "Victory",
+                                  "Sleep", "Boxing", "Lifting", "Dancing"};
+    for (const char* name : figures) {
+        SCOPED_TRACE(name);
+        const ArtCatalog::Mesh* mesh = art().FindMesh(name);
+        ASSERT_TRUE(mesh && mesh->loaded);
+        const Model& m = *mesh->loaded;
+        ASSERT_TRUE(m.skinned());
+        EXPECT_GE(m.FindJoint(art().figure().centreJoint), 0);
+        for (const std::string& held : art().figure().heldJoints)
+            EXPECT_GE(m.FindJoint(held), 0) << held;
+        for (const char* state : states) {
+            const auto renamed = mesh->clips.find(state);
+            const std::string clip = renamed == mesh->clips.end() ? state : renamed->second;
+            const Model::Clip* c = m.FindClip(clip);
+            ASSERT_NE(c, nullptr) << clip;
+            EXPECT_GT(c->duration, 0) << clip;
+        }
+        for (size_t j = 0; j < m.joints.size(); ++j)
+            EXPECT_LT(m.joints[j].parent, static_cast<int>(j));
+        for (const Model::Vertex& v : m.vertices)
+            ASSERT_LT(v.joints[0], m.joints.size());
+    }
+    for (const auto& model : art().models()) {
+        ASSERT_FALSE(model->indices.empty());
+        EXPECT_EQ(model->indices.size() % 3, 0u);
+        for (const std::uint32_t i : model->indices)
+            ASSERT_LT(i, model->vertices.size());
+        EXPECT_GT(model->radius, 0);
+    }
+}
+
+// Each merge level is bigger than the one below, so a stronger bot shows at a glance.
+TEST_F(ShippedModelTest, EachMergeLevelIsDrawnLargerThanTheOneBelow) {
+    for (const char* kind : {"fighter_body", "shooter_body"}) {
+        float last = 0;
+        for (int level = 0; level <= 4; ++level) {
+            const std::string name =
+                level == 0 ? kind : kind + std::string("_") + std::to_string(level);
+            const ArtCatalog::Mesh* m = art().FindMesh(name);
+            ASSERT_TRUE(m && m->loaded) << name;
+            const float size = m->scale * m->loaded->radius;
+            EXPECT_GT(size, last) << name;
+            last = size;
+        }
+    }
+}
+
+TEST(ModelTest, ClipsInterpolateLoopAndHoldTheirEnd) {
+    Model m;
+    std::string error;
+    ASSERT_TRUE(Model::FromGlb(Bytes(kModels + "fighter_0.glb"), m, error)) << error;
+    const Model::Clip* run = m.FindClip("Run");
+    const Model::Clip* death = m.FindClip("Death");
+    ASSERT_TRUE(run && death);
+    const int arm = m.FindJoint("arm_l");
+    ASSERT_GE(arm, 0);
+    std::vector<Mat4> a, b;
+    auto same = [](const std::vector<Mat4>& x, const std::vector<Mat4>& y) {
+        float most = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                most = std::max(most, glm::length(x[i][c] - y[i][c]));
+        return most < 1e-4f;
+    };
+    // A looping clip repeats after its length; a one-shot clip stays at its last pose.
+    m.Pose(run, 0.2f, true, a);
+    m.Pose(run, 0.2f + 3 * run->duration, true, b);
+    EXPECT_TRUE(same(a, b));
+    m.Pose(death, death->duration, false, a);
+    m.Pose(death, death->duration + 5, false, b);
+    EXPECT_TRUE(same(a, b));
+    // Between keys the pose moves on smoothly: halfway between two close times lies between.
+    m.Pose(run, 0.1f, true, a);
+    m.Pose(run, 0.12f, true, b);
+    std::vector<Mat4> mid;
+    m.Pose(run, 0.11f, true, mid);
+    const Vec3 pa(a[static_cast<size_t>(arm)] * Vec4(0, -0.6f, 0, 1));
+    const Vec3 pb(b[static_cast<size_t>(arm)] * Vec4(0, -0.6f, 0, 1));
+    const Vec3 pm(mid[static_cast<size_t>(arm)] * Vec4(0, -0.6f, 0, 1));
+    EXPECT_LT(glm::length(pm - (pa + pb) * 0.5f), 0.01f);
+    EXPECT_GT(glm::length(pa - pb), 1e-3f);
+    // No clip: the rest pose, where every skinning matrix is the identity.
+    std::vector<Mat4> skin;
+    m.Pose(nullptr, 0, true, a);
+    m.Skin(a, skin);
+    for (const Mat4& s : skin)
+        EXPECT_TRUE(same({s}, {Mat4(1)}));
+}
+
+// Bad files are refused with a reason, never read past their end.
+TEST(ModelTest, AFileThatIsNotAWholeModelIsRefused) {
+    const std::vector<unsigned char> good = Bytes(kModels + "coin.glb");
+    std::uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, good.data() + 12, 4);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases{{"empty", {}}, {"text", {'h', 'e', 'l', 'l', 'o'}}};
+    cases.push_back({"cut short", std::vector<unsigned char>(good.begin(), good.begin() + 200)});
+    cases.push_back({"binary cut off", std::vector<unsigned char>(
+                                           good.begin(), good.begin() + 20 + jsonLength + 16)});
+    // An index past the vertices: the first index of the coin's triangles made huge.
+    {
+        Model m;
+        std::string error;
+        ASSERT_TRUE(Model::FromGlb(good, m, error)) << error;
+    }
+    std::vector<unsigned char> indices = good;
+    const std::string json(good.begin() + 20, good.begin() + 20 + jsonLength);
+    const auto doc = nlohmann::json::parse(json);
+    const int accessor = doc["meshes"][0]["primitives"][0]["indices"];
+    const int view = doc["accessors"][accessor]["bufferView"];
+    const size_t offset = doc["bufferViews"][view]["byteOffset"];
+    const size_t binStart = 20 + jsonLength + 8;
+    const std::uint32_t huge = 1u << 30;
+    std::memcpy(indices.data() + binStart + offset, &huge, 4);
+    cases.push_back({"index past the vertices", indices});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        std::string error;
+        EXPECT_FALSE(Model::FromGlb(c.bytes, m, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(m.vertices.empty());
+    }
+}
+
+}  // namespace
+}  // namespace cf
