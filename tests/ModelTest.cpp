@@ -9,6 +9,7 @@
 
 #include "AssetFolders.h"
 #include "platform/ArtCatalog.h"
+#include "platform/Json.h"
 #include "platform/Model.h"
 
 namespace cf {
