@@ -261,7 +261,9 @@ test("a tap on PLAY starts the level and a drag moves the crowd", async () => {
 test("the autoplay agent plays a level to the park; a reload keeps the money and the park", async () => {
   const context = await browser.newContext(kPhone);
   const game = await openGame(context, "?autoplay=1&seed=7&trace=1");
-  const line = await waitFor(game, "the level's report line", (g) => g.lines.find((l) => /^level 1 .* won /.test(l)), 300);
+  // The level plays in game time, which software rendering of the lit, shadowed world at the
+  // phone's pixel ratio slows to well under real time on a busy machine.
+  const line = await waitFor(game, "the level's report line", (g) => g.lines.find((l) => /^level 1 .* won /.test(l)), 600);
   const money = Number(/money \d+ -> (\d+)/.exec(line)[1]);
   await waitFor(game, "the window to close", (g) => g.lines.some((l) => l.includes("crowdforge: window closed")), 30);
   const errors = [...game.errors];
