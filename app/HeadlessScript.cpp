@@ -148,7 +148,7 @@ bool InPhase(const std::string& phase) {
     return false;
 }
 
-struct Spec {
+struct CommandEntry {
     const char* name;
     int minArgs, maxArgs;
     const char* usage;
@@ -164,8 +164,8 @@ std::string NeedFloats(const Command& c, size_t from, size_t count, const char* 
     return Floats(c, from, count) ? "" : fmt::format("expected finite numbers: {}", usage);
 }
 
-const std::vector<Spec>& Specs() {
-    static const std::vector<Spec> specs{
+const std::vector<CommandEntry>& CommandTable() {
+    static const std::vector<CommandEntry> table{
         {"frames", 1, 2, "frames N [DT]",
          "runs N frames, each of DT seconds (default 1/60; recordings give the window's own)",
          [](const Command& c) -> std::string {
@@ -602,11 +602,11 @@ const std::vector<Spec>& Specs() {
          },
          nullptr, true},
     };
-    return specs;
+    return table;
 }
 
-const Spec* FindSpec(const std::string& name) {
-    for (const Spec& s : Specs())
+const CommandEntry* FindEntry(const std::string& name) {
+    for (const CommandEntry& s : CommandTable())
         if (name == s.name)
             return &s;
     return nullptr;
@@ -646,7 +646,7 @@ bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& er
         auto err = [&](const std::string& m) {
             errors.push_back(fmt::format("line {}: {}", lineNo, m));
         };
-        const Spec* s = FindSpec(c.name);
+        const CommandEntry* s = FindEntry(c.name);
         if (!s) {
             err("unknown command \"" + c.name + "\"");
             continue;
@@ -689,7 +689,7 @@ bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>
     for (const Command& c : commands_) {
         r.e.trace.Emit("script", {{"line", c.line},
                                   {"command", c.name + (c.rest.empty() ? "" : " " + c.rest)}});
-        if (!FindSpec(c.name)->run(r, c))
+        if (!FindEntry(c.name)->run(r, c))
             return false;
     }
     return true;
@@ -703,7 +703,7 @@ std::string HeadlessScript::CommandsDoc() {
         return text;
     };
     std::string doc = "| command | effect |\n|---|---|\n";
-    for (const Spec& s : Specs())
+    for (const CommandEntry& s : CommandTable())
         doc += fmt::format("| `{}` | {} |\n", cell(s.usage), cell(s.help));
     return doc;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/ArtCatalog.h"
 #include "platform/Model.h"
+#include "platform/gles/GlProgram.h"
 #include "platform/gles/WorldScene.h"
 
 namespace cf {
@@ -175,48 +176,6 @@ void main() {
     fragColor = vec4(mix(uHorizon, uZenith, pow(up, 0.55)), 1.0);
 }
 )";
-
-GLuint Compile(GLenum kind, const std::string& source, std::string& error) {
-    const GLuint s = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> log{};
-        glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("world shader: ") + log.data();
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint Link(const std::string& vertex, const std::string& fragment, std::string& error) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> log{};
-        glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        error = std::string("world program: ") + log.data();
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 struct GpuVertex {
     Vec3 position;
@@ -397,9 +356,11 @@ WorldRenderer::~WorldRenderer() = default;
 bool WorldRenderer::Init(std::string& error) {
     Impl& r = *impl_;
     const std::string version = "#version 300 es\n";
-    r.lit = Link(version + kVertexBody, kLitFragment, error);
-    r.depth = r.lit ? Link(version + "#define DEPTH 1\n" + kVertexBody, kDepthFragment, error) : 0;
-    r.sky = r.depth ? Link(kSkyVertex, kSkyFragment, error) : 0;
+    r.lit = LinkProgram((version + kVertexBody).c_str(), kLitFragment, error);
+    r.depth = r.lit ? LinkProgram((version + "#define DEPTH 1\n" + kVertexBody).c_str(),
+                                  kDepthFragment, error)
+                    : 0;
+    r.sky = r.depth ? LinkProgram(kSkyVertex, kSkyFragment, error) : 0;
     if (!r.lit || !r.depth || !r.sky)
         return false;
     auto at = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
