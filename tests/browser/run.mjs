@@ -392,6 +392,89 @@ test("a second tab does not play on the same saved game", async () => {
   return `the second tab says "${message}"`;
 });
 
+// Tabs of one profile opened, reloaded and closed in turn. "ready" waits for the tab's HUD,
+// "waits" for its refusal; after every step at most one live tab has loaded the game.
+const tabOrders = [
+  { name: "reload, open a new tab, close the old one",
+    steps: ["open A", "ready A", "reload A", "ready A", "open B", "waits B", "close A", "ready B"] },
+  { name: "open a new tab, close the old one",
+    steps: ["open A", "ready A", "open B", "waits B", "close A", "ready B"] },
+  { name: "close the old tab and open a new one at once",
+    steps: ["open A", "ready A", "close A", "open B", "ready B"] },
+  { name: "reload, close the old tab, open a new one at once",
+    steps: ["open A", "ready A", "reload A", "close A", "open B", "ready B"] },
+  { name: "open a new tab, reload the old one, close it",
+    steps: ["open A", "ready A", "open B", "waits B", "reload A", "one plays", "close A", "ready B"] },
+];
+
+const loadedGame = (page) => page.evaluate(() => !!document.querySelector('script[src="crowdforge.js"]'));
+
+for (const order of tabOrders) {
+  test(`tabs: ${order.name}`, async () => {
+    const context = await browser.newContext(kPhone);
+    const tabs = {};
+    const errors = [];
+    const playing = async () => {
+      const out = [];
+      for (const [name, tab] of Object.entries(tabs)) if (await loadedGame(tab.page)) out.push(name);
+      return out;
+    };
+    try {
+      for (const step of order.steps) {
+        const [what, name] = step.split(" ");
+        const tab = tabs[name];
+        if (what === "open") {
+          tabs[name] = await openGame(context, "?trace=1");
+        } else if (what === "reload") {
+          tab.trace.length = 0;
+          await tab.page.reload();
+        } else if (what === "close") {
+          errors.push(...tab.errors);
+          await tab.page.close();
+          delete tabs[name];
+        } else if (what === "ready") {
+          await waitFor(tab, `tab ${name}'s HUD`, gameStarted, 90);
+        } else if (what === "waits") {
+          await tab.page.waitForFunction(() => window.crowdforgeRefused === true, null, { timeout: 10000 });
+        } else if (what === "one plays") {
+          // Either may win the lock the reload let go of, but never both.
+          const deadline = Date.now() + 60000;
+          while ((await playing()).length === 0 && Date.now() < deadline) await tabs.A.page.waitForTimeout(200);
+          await tabs.A.page.waitForTimeout(2000);
+        }
+        const live = await playing();
+        if (live.length > 1) throw new Error(`after "${step}" tabs ${live.join(" and ")} both loaded the game`);
+        if (what === "one plays" && live.length !== 1) throw new Error("after the reload no tab loaded the game");
+      }
+      for (const tab of Object.values(tabs)) errors.push(...tab.errors);
+    } finally {
+      await context.close();
+    }
+    if (errors.length) throw new Error(errors.join("; "));
+  });
+}
+
+test("a refused tab that gave up waiting starts on a tap of Try again", async () => {
+  const context = await browser.newContext(kPhone);
+  const first = await openGame(context, "?trace=1");
+  await waitFor(first, "the HUD", gameStarted, 60);
+  const second = await openGame(context, "?trace=1&lockwait=1");
+  const retry = second.page.locator("#retry");
+  await retry.waitFor({ state: "visible", timeout: 10000 });
+  const message = await second.page.locator("#status").textContent();
+  await first.page.close();
+  await second.page.waitForTimeout(1000);
+  const startedAlone = await loadedGame(second.page);
+  await retry.tap();
+  await waitFor(second, "the HUD after Try again", gameStarted, 60);
+  const errors = [...first.errors, ...second.errors];
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (startedAlone) throw new Error("the tab started before Try again was tapped");
+  if (!/another tab/.test(message)) throw new Error(`the refused tab says "${message}"`);
+  return `it said "${message}"`;
+});
+
 let passed = 0, failed = 0;
 for (const c of cases) {
   if (only && !c.name.includes(only)) continue;

@@ -64,15 +64,41 @@
   }
 
   // One tab at a time plays on the saved game: a second one would overwrite the first's saves.
+  // The browser lets go of the lock when the holding tab is gone, though not always before a tab
+  // opened at that moment asks for it, so a refused tab waits in line for a while and then
+  // offers to try again; it starts as soon as the lock is its own. ?lockwait=S sets the while.
+  const retry = document.getElementById("retry");
+  const kLockWaitMs = 1000 * (query.has("lockwait") ? Math.max(0, parseFloat(query.get("lockwait")) || 0) : 30);
+  const kLockName = "crowdforge-saved-game";
+  function play() {
+    window.crowdforgeRefused = false;
+    retry.hidden = true;
+    say("Loading…");
+    start();
+    return new Promise(function () {});  // held for as long as this page lives
+  }
+  function wait() {
+    window.crowdforgeRefused = true;
+    retry.hidden = true;
+    say("crowdforge is already open in another tab. It starts here once that tab is closed.");
+    const giveUp = new AbortController();
+    const timer = setTimeout(function () { giveUp.abort(); }, kLockWaitMs);
+    navigator.locks.request(kLockName, { signal: giveUp.signal }, function () {
+      clearTimeout(timer);
+      return play();
+    }).catch(function () {
+      say("crowdforge is still open in another tab. Play on there, or close it and try again here.");
+      retry.hidden = false;
+    });
+  }
   if (navigator.locks && navigator.locks.request) {
-    navigator.locks.request("crowdforge-saved-game", { ifAvailable: true }, function (lock) {
+    retry.addEventListener("click", wait);
+    navigator.locks.request(kLockName, { ifAvailable: true }, function (lock) {
       if (!lock) {
-        say("crowdforge is already open in another tab. Play on there, or close it and reload this page.");
-        window.crowdforgeRefused = true;
+        wait();
         return undefined;
       }
-      start();
-      return new Promise(function () {});  // held for as long as this page lives
+      return play();
     });
   } else {
     start();
