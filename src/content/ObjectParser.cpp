@@ -142,6 +142,19 @@ std::optional<ObjectNode> ObjectParser::Parse(const Json& j, const SourceLoc& at
         errors_.Add(at, "expected an object {\"name\": ..., ...}");
         return std::nullopt;
     }
+    if (at.file != file_) {
+        file_ = at.file;
+        objects_ = 0;
+    }
+    // Counted as they are read, so a file of a million objects stops here, not after all of
+    // them were built, placed and checked.
+    if (++objects_ > kMaxObjects) {
+        if (objects_ == kMaxObjects + 1)
+            errors_.Add(at, fmt::format("more than {} objects in one file; no level with more "
+                                        "can be played",
+                                        kMaxObjects));
+        return std::nullopt;
+    }
     ObjectNode n;
     n.loc = at;
     const Json* inheritsKey = nullptr;
@@ -243,7 +256,7 @@ void ObjectParser::ParseChildren(const Json& j, const SourceLoc& at, ObjectNode&
         return;
     }
     ++depth_;
-    for (size_t i = 0; i < j.size(); ++i)
+    for (size_t i = 0; i < j.size() && objects_ <= kMaxObjects; ++i)
         if (auto c = Parse(j[i], at.Index(i), Role::Child))
             n.children.push_back(std::move(*c));
     --depth_;
