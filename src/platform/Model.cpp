@@ -1,5 +1,7 @@
 #include "platform/Model.h"
 
+#include <fstream>  // tinygltf's writer names file streams even without its file calls
+
 // The models carry their colours in their vertices: no images, so no image decoder. A model
 // is one .glb, so the parser is given no file calls at all: no URI in it can open a file.
 #define TINYGLTF_IMPLEMENTATION
@@ -7,7 +9,6 @@
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #define TINYGLTF_NO_FS
-#include <fstream>  // its writer still names file streams without the file calls
 #include <tiny_gltf.h>
 
 #include <algorithm>
