@@ -304,6 +304,15 @@ TEST(ModelTest, AHostileModelFileIsRefusedWithItsReason) {
                         edited([](nlohmann::json& j) { j["accessors"][0]["byteOffset"] = -8; }));
          },
          "accessor 0 has a byteOffset that is not a size"},
+        {"VertexFarOff",
+         [&](const std::string& path) {
+             // The coin's first position: its sphere would have no finite size.
+             GlbParts p = parts;
+             const float far = 3e38f;
+             std::memcpy(p.bin.data(), &far, 4);
+             WriteBytes(path, p.Pack());
+         },
+         "a vertex lies more than 1000 from the model's origin"},
         {"OneMeshPlacedOverAndOver",
          [&](const std::string& path) {
              // A few bytes a node, each drawing the whole coin again.
@@ -326,6 +335,8 @@ TEST(ModelTest, AHostileModelFileIsRefusedWithItsReason) {
         test::TempDir dir;
         const std::string path = dir / "model.glb";
         c.make(path);
+        if (std::string(c.name) == "Fifo" && !std::filesystem::is_fifo(path))
+            continue;  // this file system makes no FIFOs (the WebAssembly build's under node)
         Model m;
         std::string error;
         EXPECT_FALSE(Model::FromFile(path, m, error));

@@ -29,6 +29,9 @@ namespace {
 // otherwise grow far past the file that describes it.
 constexpr size_t kMaxVertices = 1u << 18;
 constexpr size_t kMaxFloatsRead = 1u << 22;
+// Models are in metres about their origin, the largest some 6 across; this far, or farther, and
+// the bounds and the poses stop being numbers.
+constexpr float kMaxReach = 1000;
 
 bool Finite(const Vec4& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
@@ -278,9 +281,17 @@ class Reader {
         for (size_t i = 0; i < count; ++i) {
             Model::Vertex v;
             v.position = Vec3(place * Vec4(pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2], 1));
-            if (!nrm.empty())
-                v.normal =
+            if (!Finite(Vec4(v.position, 0)) ||
+                glm::any(glm::greaterThan(glm::abs(v.position), Vec3(kMaxReach))))
+                return Fail("a vertex lies more than " + std::to_string(static_cast<int>(kMaxReach)) +
+                            " from the model's origin");
+            if (!nrm.empty()) {
+                const Vec3 n =
                     glm::normalize(normalMatrix * Vec3(nrm[i * 3], nrm[i * 3 + 1], nrm[i * 3 + 2]));
+                // A zero normal has no direction: it keeps the default, facing up.
+                if (Finite(Vec4(n, 0)))
+                    v.normal = n;
+            }
             if (!col.empty())
                 v.color = Vec3(col[i * 3], col[i * 3 + 1], col[i * 3 + 2]);
             v.color *= base;
