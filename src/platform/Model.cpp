@@ -283,7 +283,8 @@ class Reader {
             v.position = Vec3(place * Vec4(pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2], 1));
             if (!Finite(Vec4(v.position, 0)) ||
                 glm::any(glm::greaterThan(glm::abs(v.position), Vec3(kMaxReach))))
-                return Fail("a vertex lies more than " + std::to_string(static_cast<int>(kMaxReach)) +
+                return Fail("a vertex lies more than " +
+                            std::to_string(static_cast<int>(kMaxReach)) +
                             " from the model's origin");
             if (!nrm.empty()) {
                 const Vec3 n =
