@@ -442,6 +442,23 @@ TEST(ValidateTest, ALevelOfAMillionObjectsIsRefusedAtTheCap) {
     }
 }
 
+// Files each under the cap still add up: the folder as a whole holds only so many objects.
+TEST(ValidateTest, ObjectsSpreadOverManyFilesAreCappedInAll) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    std::string text = R"({"name": "Crates", "children": [)";
+    for (int i = 0; i < 19000; ++i)
+        text += std::string(i ? "," : "") + R"({"name": "C"})";
+    text += "]}";
+    for (int k = 0; k < 11; ++k)
+        test::WriteFile(dir / ("templates/crates_" + std::to_string(k) + ".json"), text);
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    EXPECT_NE(out.str().find("the assets hold more than 200000 objects in all"), std::string::npos)
+        << out.str().substr(0, 2000);
+}
+
 // Values at the very edge of their ranges are still played.
 TEST(ValidateTest, ValuesAtTheEdgeOfTheirRangesPass) {
     test::TempDir dir;

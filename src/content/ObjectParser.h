@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "content/ErrorSink.h"
@@ -18,8 +19,10 @@ class ObjectParser {
 
     explicit ObjectParser(ErrorSink& errors) : errors_(errors) {}
 
-    // Objects one file may write, counted over all its roots (the scene has several).
+    // Objects one file may write, counted over all its roots (the scene has several), and
+    // all files together.
     static constexpr size_t kMaxObjects = 20000;
+    static constexpr size_t kMaxTotalObjects = 200000;
 
     // Empty when j is not an object at all (reported).
     std::optional<ObjectNode> Parse(const nlohmann::ordered_json& j, const SourceLoc& at,
@@ -36,6 +39,8 @@ class ObjectParser {
     int depth_ = 0;
     std::string file_;    // the file being read
     size_t objects_ = 0;  // read from it so far
+    size_t totalObjects_ = 0;
+    std::set<std::string> stopped_;  // files whose objects were cut off at a cap
 };
 
 }  // namespace cf

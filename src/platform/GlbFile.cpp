@@ -251,6 +251,8 @@ bool GlbFile::Check(const std::vector<unsigned char>& bytes, std::string& error)
     };
     if (bytes.size() < 20)
         return fail("too short for a glTF binary");
+    if (bytes.size() > kMaxBytes)
+        return fail("larger than " + std::to_string(kMaxBytes >> 20) + " MiB");
     if (Word(bytes, 0) != kMagic)
         return fail("not a glTF binary (no \"glTF\" at its start)");
     if (Word(bytes, 4) != 2)
