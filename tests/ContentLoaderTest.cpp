@@ -1,10 +1,12 @@
 #include "content/ContentLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -532,6 +534,61 @@ TEST_F(ContentLoaderTest, HostileJsonIsReportedNotCrashedOn) {
                     e.file == "templates/z.json" || e.file == "scene.json")
             << e.ToString();
         EXPECT_FALSE(e.message.empty()) << e.ToString();
+    }
+}
+
+// A file that is no JSON file of ours is refused before it is read whole or walked: one that
+// blocks the reader, one too large to be a level, one nested deeper than the code that walks it
+// can follow, whether in its objects or in a field's value.
+TEST_F(ContentLoaderTest, AFileNoLoaderCouldTakeIsRefusedWithItsReason) {
+    auto nested = [](const std::string& open, const std::string& close, size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> make;  // levels/c.json
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Fifo", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "cannot read file: not a regular file: a FIFO"},
+        {"LargerThanAnyLevel",
+         [](const fs::path& file) {
+             std::ofstream(file) << R"({"name": "C"})";
+             fs::resize_file(file, (4u << 20) + 1);
+         },
+         "cannot read file: larger than 4 MiB"},
+        {"FieldNestedDeep",
+         [&](const fs::path& file) {
+             std::ofstream(file) << R"({"name": "C", "components": [{"type": "TestMover", )"
+                                    R"("anchor": ".", "label": )"
+                                 << nested("[", "]", 100000) << "}]}";
+         },
+         "arrays and objects nested more than 256 levels deep"},
+        {"ObjectsNestedDeep",
+         [&](const fs::path& file) {
+             std::ofstream(file) << nested(R"({"name": "C", "children": [)", "]}", 100000);
+         },
+         "arrays and objects nested more than 256 levels deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        Write(GoodFolder());
+        c.make(dir_ / "levels/c.json");
+        if (std::string(c.name) == "Fifo" && !fs::is_fifo(dir_ / "levels/c.json"))
+            continue;  // this file system makes no FIFOs (the WebAssembly build's under node)
+        errors_.clear();
+        TemplateLibrary lib;
+        EXPECT_FALSE(Load(lib));
+        ASSERT_EQ(errors_.size(), 1u) << ErrorList();
+        EXPECT_EQ(errors_[0].file, "levels/c.json");
+        EXPECT_NE(errors_[0].message.find(c.message), std::string::npos) << ErrorList();
     }
 }
 

@@ -1,9 +1,12 @@
 // The models as the game reads them: the shipped ones are whole and fit the catalogue's rules,
 // a file that is not a model is refused with a reason, and clips play as keyframes say.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,192 @@ TEST(ModelTest, AFileThatIsNotAWholeModelIsRefused) {
         EXPECT_FALSE(error.empty());
         EXPECT_TRUE(m.vertices.empty());
     }
+}
+
+// A .glb taken apart into its JSON and its binary chunk, to be changed and put back together.
+struct GlbParts {
+    nlohmann::json json;
+    std::vector<unsigned char> bin;
+
+    explicit GlbParts(const std::vector<unsigned char>& glb) {
+        std::uint32_t jsonLength = 0, binLength = 0;
+        std::memcpy(&jsonLength, glb.data() + 12, 4);
+        json = nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + jsonLength);
+        std::memcpy(&binLength, glb.data() + 20 + jsonLength, 4);
+        const auto binStart = glb.begin() + 28 + jsonLength;
+        bin.assign(binStart, binStart + binLength);
+    }
+    // The JSON as given: text that json.dump() could not write (nesting 100,000 deep).
+    static std::vector<unsigned char> Pack(std::string text, std::vector<unsigned char> bin) {
+        text.resize((text.size() + 3) / 4 * 4, ' ');
+        bin.resize((bin.size() + 3) / 4 * 4, 0);
+        std::vector<unsigned char> out;
+        auto word = [&](std::uint32_t w) {
+            const auto* p = reinterpret_cast<const unsigned char*>(&w);
+            out.insert(out.end(), p, p + 4);
+        };
+        word(0x46546C67);
+        word(2);
+        word(static_cast<std::uint32_t>(12 + 8 + text.size() + 8 + bin.size()));
+        word(static_cast<std::uint32_t>(text.size()));
+        word(0x4E4F534A);
+        out.insert(out.end(), text.begin(), text.end());
+        word(static_cast<std::uint32_t>(bin.size()));
+        word(0x004E4942);
+        out.insert(out.end(), bin.begin(), bin.end());
+        return out;
+    }
+    std::vector<unsigned char> Pack() const { return Pack(json.dump(), bin); }
+};
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A model file is refused, with its reason, before anything in it is trusted: whatever it
+// claims, the reader neither waits, recurses, opens another file, reads past the end nor
+// allocates past what the file could hold.
+TEST(ModelTest, AHostileModelFileIsRefusedWithItsReason) {
+    const std::vector<unsigned char> coin = Bytes(kModels + "coin.glb");
+    const GlbParts parts(coin);
+    // The coin with one change to its JSON.
+    auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
+        GlbParts p = parts;
+        edit(p.json);
+        return p.Pack();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"NestedDeepInExtras",
+         [&](const std::string& path) {
+             std::string text = parts.json.dump();
+             text.pop_back();
+             text += ",\"extras\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+             WriteBytes(path, GlbParts::Pack(text, parts.bin));
+         },
+         "its JSON nests deeper than 64 levels"},
+        {"BufferFromAnotherFile",
+         [&](const std::string& path) {
+             WriteBytes(path, edited([](nlohmann::json& j) {
+                            j["buffers"][0]["uri"] = "../../../../etc/passwd";
+                        }));
+         },
+         "buffer 0 names an outside file (\"uri\")"},
+        {"ImageFromAnotherFile",
+         [&](const std::string& path) {
+             WriteBytes(path, edited([](nlohmann::json& j) {
+                            j["images"] = {{{"uri", "/etc/hostname"}}};
+                        }));
+         },
+         "image 0 names an outside file (\"uri\")"},
+        {"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file: a FIFO"},
+        {"Folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "not a regular file: a folder"},
+        {"Oversize",
+         [&](const std::string& path) {
+             WriteBytes(path, coin);
+             std::filesystem::resize_file(path, (8u << 20) + 1);
+         },
+         "larger than 8 MiB"},
+        {"BinChunkCutShort",
+         [&](const std::string& path) {
+             std::vector<unsigned char> cut = coin;
+             cut.resize(cut.size() - 64);
+             WriteBytes(path, cut);
+         },
+         "cut short or padded"},
+        {"BinChunkLongerThanTheFile",
+         [&](const std::string& path) {
+             // The header is mended to the file's size; the chunk still claims its old length.
+             std::vector<unsigned char> cut = coin;
+             cut.resize(cut.size() - 64);
+             const auto size = static_cast<std::uint32_t>(cut.size());
+             std::memcpy(cut.data() + 8, &size, 4);
+             WriteBytes(path, cut);
+         },
+         "its BIN chunk does not fit the file"},
+        {"BufferLargerThanItsChunk",
+         [&](const std::string& path) {
+             WriteBytes(
+                 path, edited([](nlohmann::json& j) { j["buffers"][0]["byteLength"] = 1u << 30; }));
+         },
+         "buffer 0 claims 1073741824 bytes"},
+        {"ViewPastItsBuffer",
+         [&](const std::string& path) {
+             WriteBytes(path, edited([](nlohmann::json& j) {
+                            j["bufferViews"][0]["byteOffset"] = 4000000000u;
+                        }));
+         },
+         "buffer view 0 reaches past the end of its buffer"},
+        {"LyingAccessorCount",
+         [&](const std::string& path) {
+             WriteBytes(path, edited([](nlohmann::json& j) {
+                            // Times 4 bytes overflows 32 bits: a wrapped sum would pass.
+                            j["accessors"][0]["count"] = 0xFFFFFFFFu;
+                        }));
+         },
+         "accessor 0 claims 4294967295 elements"},
+        {"NegativeAccessorOffset",
+         [&](const std::string& path) {
+             WriteBytes(path,
+                        edited([](nlohmann::json& j) { j["accessors"][0]["byteOffset"] = -8; }));
+         },
+         "accessor 0 has a byteOffset that is not a size"},
+        {"VertexFarOff",
+         [&](const std::string& path) {
+             // The coin's first position: its sphere would have no finite size.
+             GlbParts p = parts;
+             const float far = 3e38f;
+             std::memcpy(p.bin.data(), &far, 4);
+             WriteBytes(path, p.Pack());
+         },
+         "a vertex lies more than 1000 from the model's origin"},
+        {"OneMeshPlacedOverAndOver",
+         [&](const std::string& path) {
+             // A few bytes a node, each drawing the whole coin again.
+             WriteBytes(path, edited([](nlohmann::json& j) {
+                            nlohmann::json nodes = nlohmann::json::array(),
+                                           roots = nlohmann::json::array();
+                            for (int i = 0; i < 2000; ++i) {
+                                nodes.push_back({{"mesh", 0}});
+                                roots.push_back(i);
+                            }
+                            j["nodes"] = nodes;
+                            j["scenes"] = {{{"nodes", roots}}};
+                            j["scene"] = 0;
+                        }));
+         },
+         "more than 262144 vertices"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir / "model.glb";
+        c.make(path);
+        if (std::string(c.name) == "Fifo" && !std::filesystem::is_fifo(path))
+            continue;  // this file system makes no FIFOs (the WebAssembly build's under node)
+        Model m;
+        std::string error;
+        EXPECT_FALSE(Model::FromFile(path, m, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(m.vertices.empty());
+    }
+}
+
+// The nesting is counted outside strings only: brackets and escaped quotes in a name are text.
+TEST(ModelTest, BracketsInsideStringsAreNotNesting) {
+    GlbParts parts(Bytes(kModels + "coin.glb"));
+    parts.json["asset"]["extras"] = {{"note", "\\\"" + std::string(1000, '[') + "\"{{"}};
+    parts.json["nodes"][0]["name"] = std::string(500, '{') + "\\";
+    Model m;
+    std::string error;
+    EXPECT_TRUE(Model::FromGlb(parts.Pack(), m, error)) << error;
+    EXPECT_FALSE(m.vertices.empty());
 }
 
 }  // namespace

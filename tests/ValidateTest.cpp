@@ -121,6 +121,39 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"PathWithoutPoints", "templates/runner/runner_rig.json", "Spline", "points",
               [](Json& v) { v = Json::array(); }, "",
               "a path needs at least two distinct points; this one has 0"},
+        // Values out of any playable range: a track point off in the distance, a spectator or
+        // an arrow that cannot move or outruns every frame, a coin pile of no stack or no room.
+        Fault{"PathPointFarOff", "levels/level_01.json", "Spline", "points",
+              [](Json& v) { v[1][2] = 1e30; }, "/1",
+              "a path's points lie within 1000 m of its object; this one is 1e+30 away"},
+        Fault{"PathPointJustPastTheReach", "levels/level_01.json", "Spline", "points",
+              [](Json& v) { v[0][0] = -1000.5; }, "/0",
+              "a path's points lie within 1000 m of its object; this one is -1000.5 away"},
+        Fault{"SpectatorStandingStill", "templates/idle/spectator_1.json", "Spectator", "moveSpeed",
+              [](Json& v) { v = 0; }, "",
+              "a spectator walking the park needs a speed above 0 and at most 100"},
+        Fault{"SpectatorOutrunningTheFrame", "templates/idle/spectator_1.json", "Spectator",
+              "moveSpeed", [](Json& v) { v = 1e9; }, "",
+              "a spectator walking the park needs a speed above 0"},
+        Fault{"ArrowFlyingBackwards", "templates/effects/arrow.json", "Arrow", "speedThrow",
+              [](Json& v) { v = -22; }, "", "an arrow in flight needs a speed above 0"},
+        Fault{"ArrowPastEverything", "templates/effects/arrow.json", "Arrow", "speedThrow",
+              [](Json& v) { v = 3e38; }, "", "an arrow in flight needs a speed above 0"},
+        Fault{"CoinPileWithoutAStack", "templates/idle/station_gym.json", "SpawnCoin", "gridZ",
+              [](Json& v) { v = 0; }, "",
+              "a coin pile has 1 to 20 coins along each side; this one 0"},
+        Fault{"CoinPileOutOfSight", "templates/idle/station_arena.json", "SpawnCoin", "gridZ",
+              [](Json& v) { v = 100000; }, "",
+              "a coin pile has 1 to 20 coins along each side; this one 100000"},
+        Fault{"CoinPileOfNoColumns", "templates/idle/station_boxing.json", "SpawnCoin", "gridX",
+              [](Json& v) { v = -3; }, "", "a coin pile has 1 to 20 coins along each side"},
+        Fault{"CoinsOnOneSpot", "templates/idle/station_gym.json", "SpawnCoin", "gridSpace",
+              [](Json& v) { v = 0; }, "", "coins of a pile stand above 0 and at most 10 apart"},
+        Fault{"CoinsFarApart", "templates/idle/station_gym.json", "SpawnCoin", "gridSpace",
+              [](Json& v) { v = 1e20; }, "", "coins of a pile stand above 0 and at most 10 apart"},
+        Fault{"CoinPileFarOff", "templates/idle/station_gym.json", "SpawnCoin", "gridOrigin",
+              [](Json& v) { v[1] = 1e30; }, "",
+              "a pile's first coin lies within 20 spacings of its spawner"},
         Fault{"CrowdStandingStill", "levels/level_01.json", "BotsController", "moveSpeed",
               [](Json& v) { v = 0; }, "", "the crowd on its track needs a speed above 0"},
         Fault{"CrowdRunningBackwards", "levels/level_01.json", "BotsController", "moveSpeed",
@@ -360,6 +393,96 @@ TEST(ValidateTest, ObjectCountsAndScalesOutOfRangeAreRefused) {
         EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
         EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str().substr(0, 2000);
     }
+}
+
+// A level of a million objects is refused as it is read or expanded, whether written out (a
+// file far larger than any level) or placed (a thousand copies of a whole level), and the
+// refusal names the cap it stopped at rather than a count it went on to build.
+TEST(ValidateTest, ALevelOfAMillionObjectsIsRefusedAtTheCap) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& level)> children;  // appended, as text
+        const char* message;
+    };
+    auto repeated = [](const std::string& child, size_t n) {
+        std::string text;
+        text.reserve((child.size() + 1) * n);
+        for (size_t i = 0; i < n; ++i)
+            text += (i ? "," : "") + child;
+        return text;
+    };
+    const Case cases[] = {
+        {"Written", [&](const std::string&) { return repeated(R"({"name":"C"})", 1000000); },
+         "levels/level_01.json: cannot read file: larger than 4 MiB"},
+        {"WrittenUnderTheFileCap",
+         [&](const std::string&) { return repeated(R"({"name":"C"})", 250000); },
+         "more than 20000 objects in one file"},
+        {"Placed",
+         [&](const std::string&) {
+             return repeated(R"({"instance":"levels/level_02.json"})", 1000);
+         },
+         "levels/level_01.json: one spawn of this file makes more than 20000 objects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                              std::filesystem::copy_options::recursive);
+        Json level = Json::parse(test::ReadFile(dir / "levels/level_01.json"));
+        level["children"].push_back({{"name", "Crowd"}, {"children", Json::array()}});
+        std::string text = level.dump();
+        const std::string empty = R"("children":[]})";
+        const size_t at = text.rfind(empty);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + empty.size() - 2, c.children(text));
+        test::WriteFile(dir / "levels/level_01.json", text);
+        std::ostringstream out;
+        EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+        EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str().substr(0, 2000);
+    }
+}
+
+// Files each under the cap still add up: the folder as a whole holds only so many objects.
+TEST(ValidateTest, ObjectsSpreadOverManyFilesAreCappedInAll) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    std::string text = R"({"name": "Crates", "children": [)";
+    for (int i = 0; i < 19000; ++i)
+        text += std::string(i ? "," : "") + R"({"name": "C"})";
+    text += "]}";
+    for (int k = 0; k < 11; ++k)
+        test::WriteFile(dir / ("templates/crates_" + std::to_string(k) + ".json"), text);
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 2);
+    EXPECT_NE(out.str().find("the assets hold more than 200000 objects in all"), std::string::npos)
+        << out.str().substr(0, 2000);
+}
+
+// Values at the very edge of their ranges are still played.
+TEST(ValidateTest, ValuesAtTheEdgeOfTheirRangesPass) {
+    test::TempDir dir;
+    std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
+                          std::filesystem::copy_options::recursive);
+    auto edit = [&](const std::string& file, const std::string& type,
+                    const std::function<void(Json&)>& change) {
+        Json j = Json::parse(test::ReadFile(dir / file));
+        change(j[Json::json_pointer(*FindComponent(j, type))]);
+        test::WriteFile(dir / file, j.dump(2));
+    };
+    edit("levels/level_01.json", "Spline", [](Json& c) {
+        c["points"].push_back({-1000, 0, 1000});
+    });
+    edit("templates/idle/spectator_1.json", "Spectator", [](Json& c) { c["moveSpeed"] = 100; });
+    edit("templates/effects/arrow.json", "Arrow", [](Json& c) { c["speedThrow"] = 100; });
+    edit("templates/idle/station_gym.json", "SpawnCoin", [](Json& c) {
+        c["gridX"] = 20;
+        c["gridZ"] = 20;
+        c["gridSpace"] = 10;
+        c["gridOrigin"] = {-20, 20, 0};
+    });
+    std::ostringstream out;
+    EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
 }
 
 // The catalogue names the fault at the chain entry whose name is gone, not at AllBots.

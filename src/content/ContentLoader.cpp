@@ -110,7 +110,10 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
                 unloadable.insert(rel);
                 continue;
             }
-            files.emplace(rel, *parser.Parse(*j, {rel, ""}, ObjectParser::Role::TemplateRoot));
+            if (auto n = parser.Parse(*j, {rel, ""}, ObjectParser::Role::TemplateRoot))
+                files.emplace(rel, std::move(*n));
+            else
+                unloadable.insert(rel);  // past the cap on objects in all (reported)
         }
         const fs::path scenePath = root / kSceneFile;
         if (fs::exists(fs::symlink_status(scenePath, ec))) {

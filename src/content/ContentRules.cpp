@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <typeindex>
 
+#include "bots/Arrow.h"
 #include "bots/Bot.h"
 #include "bots/PlayerBot.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
 #include "idle/ActionBot.h"
 #include "idle/IdleSetting.h"
+#include "idle/Spectator.h"
 #include "idle/TriggerAction.h"
 #include "idle/WaitBarBotUI.h"
 #include "merge/GridPoint.h"
@@ -31,6 +33,7 @@
 #include "platform/physics/SphereCollider.h"
 #include "presentation/AudioManager.h"
 #include "runner/BotsController.h"
+#include "runner/SpawnCoin.h"
 #include "runner/Trap.h"
 
 namespace cf {
@@ -144,18 +147,13 @@ void ContentRules::Check(const std::string& file, const std::vector<const Expand
 
 void ContentRules::CheckSize(const std::string& file,
                              const std::vector<const ExpandedObject*>& roots) {
-    size_t objects = 0, colliders = 0;
+    size_t colliders = 0;
     for (const ExpandedObject* r : roots)
         TreeIndex::Visit(*r, [&](const ExpandedObject& o) {
-            ++objects;
             for (const auto& c : o.components)
                 colliders += c.type && (Is<BoxCollider>(c) || Is<SphereCollider>(c) ||
                                         Is<CapsuleCollider>(c));
         });
-    if (objects > kMaxObjects)
-        errors_.Add({file, ""}, fmt::format("one spawn of this file makes {} objects; at most {} "
-                                            "can be played",
-                                            objects, kMaxObjects));
     if (colliders > kMaxColliders)
         errors_.Add({file, ""}, fmt::format("one spawn of this file holds {} colliders; at most "
                                             "{} can be played",
@@ -198,8 +196,11 @@ void ContentRules::CheckObject(const TreeIndex& t, const ExpandedObject& o) {
         else if (Is<MergeSetting>(c)) {
             CheckChain(c, FieldName(&MergeSetting::charactersFighterLvlUp), "Fight", true);
             CheckChain(c, FieldName(&MergeSetting::charactersShooterLvlUp), "Shoot", true);
-        } else if (Is<Spline>(c))
+        } else if (Is<Spline>(c)) {
             CheckSpline(c);
+            CheckPathReach(c);
+        } else if (Is<SpawnCoin>(c))
+            CheckCoinPile(c);
         else if (Is<ActionBot>(c))
             CheckStation(t, c);
         else if (Is<WaitBarBotUI>(c))
@@ -209,6 +210,10 @@ void ContentRules::CheckObject(const TreeIndex& t, const ExpandedObject& o) {
             CheckSpeed(c, FieldName(&Bot::moveSpeed), "a bot chasing in battle");
         if (Is<BotsController>(c))
             CheckSpeed(c, FieldName(&BotsController::moveSpeed), "the crowd on its track");
+        if (Is<Spectator>(c))
+            CheckSpeed(c, FieldName(&Spectator::moveSpeed), "a spectator walking the park");
+        if (Is<Arrow>(c))
+            CheckSpeed(c, FieldName(&Arrow::speedThrow), "an arrow in flight");
     }
 }
 
@@ -300,6 +305,55 @@ void ContentRules::CheckSpline(const ComponentData& c) {
                     fmt::format("a path needs at least two distinct points; this one has {}: "
                                 "nothing following it could ever reach its end",
                                 distinct.size()));
+}
+
+// A point far off leaves the follower crawling towards it, or a curve that float can no longer
+// measure: the level ends stuck.
+void ContentRules::CheckPathReach(const ComponentData& c) {
+    const Json& points = Value(c, &Spline::points);
+    for (size_t i = 0; i < Count(points); ++i) {
+        const Json& p = points[i];
+        if (!p.is_array())
+            continue;  // its type is reported already
+        for (size_t k = 0; k < p.size(); ++k) {
+            const double v = Num(p[k]);
+            if (std::isfinite(v) && std::abs(v) <= kMaxPathReach)
+                continue;
+            errors_.Add(Loc(c, &Spline::points).Index(i),
+                        fmt::format("a path's points lie within {} m of its object; this one is "
+                                    "{} away",
+                                    kMaxPathReach, v));
+            break;
+        }
+    }
+}
+
+// The pile is laid out column by column, each a stack of gridZ coins: no stack means no coin
+// is ever paid out, and huge ones pile coins out of sight.
+void ContentRules::CheckCoinPile(const ComponentData& c) {
+    for (const std::string& field : {FieldName(&SpawnCoin::gridX), FieldName(&SpawnCoin::gridZ)}) {
+        const int n = Int(ValueNamed(c, field));
+        if (n < 1 || n > kMaxCoinGridSide)
+            errors_.Add(LocNamed(c, field),
+                        fmt::format("a coin pile has 1 to {} coins along each side; this one {}",
+                                    kMaxCoinGridSide, n));
+    }
+    const double space = Num(Value(c, &SpawnCoin::gridSpace));
+    if (!(space > 0) || space > kMaxCoinSpace)
+        errors_.Add(Loc(c, &SpawnCoin::gridSpace),
+                    fmt::format("coins of a pile stand above 0 and at most {} apart; these {}",
+                                kMaxCoinSpace, space));
+    const Json& origin = Value(c, &SpawnCoin::gridOrigin);
+    for (size_t k = 0; k < Count(origin); ++k) {
+        const double v = Num(origin[k]);
+        if (!std::isfinite(v) || std::abs(v) > kMaxCoinGridSide) {
+            errors_.Add(Loc(c, &SpawnCoin::gridOrigin),
+                        fmt::format("a pile's first coin lies within {} spacings of its "
+                                    "spawner; this one {}",
+                                    kMaxCoinGridSide, v));
+            break;
+        }
+    }
 }
 
 void ContentRules::CheckSpeed(const ComponentData& c, const std::string& field, const char* what) {

@@ -25,11 +25,17 @@ class ContentRules {
     void Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
                bool sceneRoots);
 
-    // What one spawned tree may hold: more is no level anyone could play at a frame rate.
+    // What one spawned tree may hold: more is no level anyone could play at a frame rate (its
+    // objects are counted as it is expanded).
     static constexpr int kMaxGridSide = 20;
-    static constexpr size_t kMaxObjects = 20000;
     static constexpr size_t kMaxColliders = 2000;
     static constexpr double kMaxSpeed = 100;
+    // How far from its object a path's point may lie, in metres: the longest shipped track
+    // runs 400, and past some thousands a float no longer places a step of a frame.
+    static constexpr double kMaxPathReach = 1000;
+    // A station's coin pile: columns and stacks of at most this many coins, this far apart.
+    static constexpr int kMaxCoinGridSide = 20;
+    static constexpr double kMaxCoinSpace = 10;
 
   private:
     const ExpandedObject* Resolve(const TreeIndex& t, const ComponentData& c,
@@ -42,6 +48,8 @@ class ContentRules {
     void CheckGrid(const ComponentData& c);
     void CheckSize(const std::string& file, const std::vector<const ExpandedObject*>& roots);
     void CheckSpline(const ComponentData& c);
+    void CheckPathReach(const ComponentData& c);
+    void CheckCoinPile(const ComponentData& c);
     void CheckSpeed(const ComponentData& c, const std::string& field, const char* what);
     void CheckStation(const TreeIndex& t, const ComponentData& c);
     void CheckPayoutBar(const ComponentData& c);

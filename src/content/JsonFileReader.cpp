@@ -1,13 +1,10 @@
 #include "content/JsonFileReader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <set>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace cf {
 
@@ -36,38 +33,37 @@ std::string SyntaxMessage(const std::string& text, const Json::exception& e) {
            std::to_string(end - lineStart + 1) + ": " + what;
 }
 
-// Follows the parse to know the JSON Pointer of each key.
-class DuplicateKeyFinder {
+// Reads the text once without building anything, to know the JSON Pointer of each key and to
+// stop at a nesting deeper than the code that walks the data can follow. (The parser's own
+// callback would do as well, but it looks over every array again at each object's end, so a
+// list of many objects took minutes.)
+class KeyScanner {
   public:
-    explicit DuplicateKeyFinder(SourceLoc file) : file_(std::move(file)) {}
+    explicit KeyScanner(SourceLoc file) : file_(std::move(file)) {}
 
-    bool operator()(int, Json::parse_event_t event, Json& parsed) {
-        using E = Json::parse_event_t;
-        switch (event) {
-            case E::object_start:
-                stack_.push_back({false, 0, "", {}});
-                break;
-            case E::array_start:
-                stack_.push_back({true, 0, "", {}});
-                break;
-            case E::key: {
-                Frame& f = stack_.back();
-                f.key = parsed.get<std::string>();
-                if (!f.keys.insert(f.key).second)
-                    duplicates_.push_back(Here());
-                break;
-            }
-            case E::object_end:
-            case E::array_end:
-                stack_.pop_back();
-                Advance();
-                break;
-            case E::value:
-                Advance();
-                break;
-        }
+    bool null() { return Value(); }
+    bool boolean(bool) { return Value(); }
+    bool number_integer(Json::number_integer_t) { return Value(); }
+    bool number_unsigned(Json::number_unsigned_t) { return Value(); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return Value(); }
+    bool string(Json::string_t&) { return Value(); }
+    bool binary(Json::binary_t&) { return Value(); }
+    bool start_object(std::size_t) { return Open(false); }
+    bool start_array(std::size_t) { return Open(true); }
+    bool key(Json::string_t& k) {
+        Frame& f = stack_.back();
+        f.key = k;
+        if (!f.keys.insert(k).second)
+            duplicates_.push_back(Here());
         return true;
     }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;  // the parse that builds the value reports it
+    }
+
+    bool tooDeep() const { return tooDeep_; }
     const std::vector<SourceLoc>& duplicates() const { return duplicates_; }
 
   private:
@@ -77,9 +73,22 @@ class DuplicateKeyFinder {
         std::string key;
         std::set<std::string> keys;
     };
-    void Advance() {
+    bool Open(bool array) {
+        if (stack_.size() >= static_cast<size_t>(JsonFileReader::kMaxDepth)) {
+            tooDeep_ = true;
+            return false;
+        }
+        stack_.push_back({array, 0, "", {}});
+        return true;
+    }
+    bool Close() {
+        stack_.pop_back();
+        return Value();
+    }
+    bool Value() {
         if (!stack_.empty() && stack_.back().array)
             ++stack_.back().index;
+        return true;
     }
     SourceLoc Here() const {
         SourceLoc at = file_;
@@ -91,31 +100,28 @@ class DuplicateKeyFinder {
     SourceLoc file_;
     std::vector<Frame> stack_;
     std::vector<SourceLoc> duplicates_;
+    bool tooDeep_ = false;
 };
 
 }  // namespace
 
 std::optional<Json> JsonFileReader::Read(const std::filesystem::path& full,
                                          const std::string& rel) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) {
-        errors_.Add({rel, ""}, "cannot read file: not a regular file");
+    std::string text, error;
+    if (!RegularFile::Read(full.string(), kMaxBytes, text, error)) {
+        errors_.Add({rel, ""}, "cannot read file: " + error);
         return std::nullopt;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        errors_.Add({rel, ""}, std::string("cannot read file: ") + std::strerror(errno));
+    KeyScanner scanner(SourceLoc{rel, ""});
+    Json::sax_parse(text, &scanner);
+    if (scanner.tooDeep()) {
+        errors_.Add({rel, ""}, "arrays and objects nested more than " + std::to_string(kMaxDepth) +
+                                   " levels deep");
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        errors_.Add({rel, ""}, "cannot read file");
-        return std::nullopt;
-    }
-    DuplicateKeyFinder finder(SourceLoc{rel, ""});
     try {
-        Json j = Json::parse(text, std::ref(finder));
-        for (const auto& at : finder.duplicates())
+        Json j = Json::parse(text);
+        for (const auto& at : scanner.duplicates())
             errors_.Add(at, "duplicate key");
         return j;
     } catch (const Json::exception& e) {

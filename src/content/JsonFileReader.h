@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,8 +11,14 @@ namespace cf {
 
 // Reads one JSON file of the assets folder, reporting an unreadable file, a syntax error (with
 // its line and column) and keys repeated within an object, which JSON would silently collapse.
+// Only a regular file is read, and only up to a size and a depth of nesting far past any the
+// game ships (some 30 KB, 14 deep), so no file can hang the start, fill the memory or
+// exhaust the stack of the code that walks it.
 class JsonFileReader {
   public:
+    static constexpr std::size_t kMaxBytes = 4u << 20;
+    static constexpr int kMaxDepth = 256;
+
     explicit JsonFileReader(ErrorSink& errors) : errors_(errors) {}
 
     // rel names the file in messages. Empty when the file cannot be read or parsed.

@@ -142,6 +142,26 @@ std::optional<ObjectNode> ObjectParser::Parse(const Json& j, const SourceLoc& at
         errors_.Add(at, "expected an object {\"name\": ..., ...}");
         return std::nullopt;
     }
+    if (at.file != file_) {
+        file_ = at.file;
+        objects_ = 0;
+    }
+    // Counted as they are read, so a file of a million objects stops here, not after all of
+    // them were built, placed and checked; and so does a folder of very many files.
+    ++objects_;
+    if (objects_ > kMaxObjects || ++totalObjects_ > kMaxTotalObjects) {
+        if (!stopped_.count(file_)) {
+            stopped_.insert(file_);
+            errors_.Add(at, objects_ > kMaxObjects
+                                ? fmt::format("more than {} objects in one file; no level with "
+                                              "more can be played",
+                                              kMaxObjects)
+                                : fmt::format("with this file the assets hold more than {} "
+                                              "objects in all; the game holds no more",
+                                              kMaxTotalObjects));
+        }
+        return std::nullopt;
+    }
     ObjectNode n;
     n.loc = at;
     const Json* inheritsKey = nullptr;
@@ -243,7 +263,7 @@ void ObjectParser::ParseChildren(const Json& j, const SourceLoc& at, ObjectNode&
         return;
     }
     ++depth_;
-    for (size_t i = 0; i < j.size(); ++i)
+    for (size_t i = 0; i < j.size() && !stopped_.count(file_); ++i)
         if (auto c = Parse(j[i], at.Index(i), Role::Child))
             n.children.push_back(std::move(*c));
     --depth_;

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "content/ErrorSink.h"
 #include "content/ObjectNode.h"
@@ -16,6 +19,11 @@ class ObjectParser {
 
     explicit ObjectParser(ErrorSink& errors) : errors_(errors) {}
 
+    // Objects one file may write, counted over all its roots (the scene has several), and
+    // all files together.
+    static constexpr size_t kMaxObjects = 20000;
+    static constexpr size_t kMaxTotalObjects = 200000;
+
     // Empty when j is not an object at all (reported).
     std::optional<ObjectNode> Parse(const nlohmann::ordered_json& j, const SourceLoc& at,
                                     Role role);
@@ -29,6 +37,10 @@ class ObjectParser {
 
     ErrorSink& errors_;
     int depth_ = 0;
+    std::string file_;    // the file being read
+    size_t objects_ = 0;  // read from it so far
+    size_t totalObjects_ = 0;
+    std::set<std::string> stopped_;  // files whose objects were cut off at a cap
 };
 
 }  // namespace cf

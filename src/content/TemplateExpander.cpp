@@ -1,5 +1,7 @@
 #include "content/TemplateExpander.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace cf {
@@ -12,6 +14,13 @@ std::string JoinPath(const std::string& a, const std::string& b) {
     if (b.empty())
         return a;
     return a + "/" + b;
+}
+
+size_t TreeSize(const ExpandedObject& x) {
+    size_t n = 1;
+    for (const auto& c : x.children)
+        n += TreeSize(c);
+    return n;
 }
 
 // A template's scopes are relative to its own root; placed at path, they move below it.
@@ -29,13 +38,42 @@ const TemplateExpander::Result& TemplateExpander::File(const std::string& path) 
         return it->second;
     running_.push_back(path);
     Result r;
+    size_t* outer = objects_;
+    objects_ = &r.objects;
     r.root = Expand(files_.at(path), "", true, "", r.complete);
+    objects_ = outer;
     running_.pop_back();
     return done_[path] = std::move(r);
 }
 
 ExpandedObject TemplateExpander::SceneRoot(const ObjectNode& n, bool& complete) {
-    return Expand(n, "", false, "", complete);
+    objects_ = &sceneObjects_;
+    ExpandedObject x = Expand(n, "", false, "", complete);
+    objects_ = nullptr;
+    return x;
+}
+
+bool TemplateExpander::Grow(size_t more, const SourceLoc& at, bool& complete) {
+    if (*objects_ + more > kMaxObjects) {
+        complete = false;
+        if (overReported_.insert(at.file).second)
+            errors_.Add({at.file, ""}, fmt::format("one spawn of this file makes more than {} "
+                                                   "objects; no level with more can be played",
+                                                   kMaxObjects));
+        return false;
+    }
+    if (totalObjects_ + more > kMaxTotalObjects) {
+        complete = false;
+        if (overReported_.insert(at.file).second)
+            errors_.Add({at.file, ""},
+                        fmt::format("with this file the assets make more than {} objects in all; "
+                                    "the game holds no more",
+                                    kMaxTotalObjects));
+        return false;
+    }
+    *objects_ += more;
+    totalObjects_ += more;
+    return true;
 }
 
 const TemplateExpander::Result* TemplateExpander::Base(const ObjectNode& n) {
@@ -71,6 +109,8 @@ ExpandedObject TemplateExpander::Expand(const ObjectNode& n, const std::string& 
     std::string path;
     if (!n.base.empty()) {
         const Result* base = Base(n);
+        if (base && !Grow(base->objects, n.loc, complete))
+            return x;
         if (base)
             x = base->root;
         if (!base || !base->complete)
@@ -82,6 +122,8 @@ ExpandedObject TemplateExpander::Expand(const ObjectNode& n, const std::string& 
         // Whatever this object adds or overrides belongs to the placed template.
         innerScope = path;
     } else {
+        if (!Grow(1, n.loc, complete))
+            return x;
         path = fileRoot ? "" : JoinPath(parentPath, n.name.value_or(""));
     }
     Apply(n, x, path, innerScope, complete);
@@ -140,9 +182,12 @@ void TemplateExpander::Apply(const ObjectNode& n, ExpandedObject& x, const std::
             // A child that places a template of its own is a new placement: it replaces the
             // child of that name rather than merging into it.
             ExpandedObject placed = Expand(child, path, false, scope, complete);
-            if (ExpandedObject* existing = findBaseChild(placed.name))
+            if (ExpandedObject* existing = findBaseChild(placed.name)) {
+                const size_t replaced = TreeSize(*existing);
+                *objects_ -= replaced;
+                totalObjects_ -= replaced;
                 *existing = std::move(placed);
-            else
+            } else
                 x.children.push_back(std::move(placed));
         } else if (ExpandedObject* existing = findBaseChild(child.name.value_or(""))) {
             Apply(child, *existing, JoinPath(path, existing->name), scope, complete);

@@ -1,27 +1,47 @@
 #include "platform/Model.h"
 
-// The models carry their colours in their vertices: no images, so no image decoder.
+#include <fstream>  // tinygltf's writer names file streams even without its file calls
+
+// The models carry their colours in their vertices: no images, so no image decoder. A model
+// is one .glb, so the parser is given no file calls at all: no URI in it can open a file.
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_FS
 #include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+
+#include "platform/GlbFile.h"
 
 namespace cf {
 
 namespace {
 
+// What one model may unpack to. The largest shipped model has some 2,400 vertices; one whose
+// nodes place a mesh over and over, or whose clips read the same keys again and again, would
+// otherwise grow far past the file that describes it.
+constexpr size_t kMaxVertices = 1u << 18;
+constexpr size_t kMaxFloatsRead = 1u << 22;
+// Models are in metres about their origin, the largest some 6 across; this far, or farther, and
+// the bounds and the poses stop being numbers.
+constexpr float kMaxReach = 1000;
+
+bool Finite(const Vec4& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
 // An accessor's elements as floats, `width` per element; integer components as they are
-// (normalized ones mapped to 0..1). False when it does not fit the file.
-bool ReadFloats(const tinygltf::Model& m, int index, int width, std::vector<float>& out) {
+// (normalized ones mapped to 0..1). False when it does not fit the file or would take more
+// than `budget` floats, which it then lowers by what it read (to 0 when it would run over).
+bool ReadFloats(const tinygltf::Model& m, int index, int width, std::vector<float>& out,
+                size_t& budget) {
     if (index < 0 || index >= static_cast<int>(m.accessors.size()))
         return false;
     const tinygltf::Accessor& a = m.accessors[static_cast<size_t>(index)];
@@ -41,6 +61,11 @@ bool ReadFloats(const tinygltf::Model& m, int index, int width, std::vector<floa
     if (a.count > 0 && (start + stride * (a.count - 1) + element > data.size() ||
                         start + stride * (a.count - 1) + element > v.byteOffset + v.byteLength))
         return false;
+    if (a.count > budget / static_cast<size_t>(width)) {
+        budget = 0;
+        return false;
+    }
+    budget -= a.count * static_cast<size_t>(width);
     out.resize(a.count * static_cast<size_t>(width));
     for (size_t i = 0; i < a.count; ++i)
         for (int c = 0; c < width; ++c) {
@@ -127,7 +152,9 @@ class Reader {
 
   private:
     bool Fail(const std::string& why) {
-        error_ = why;
+        error_ = budget_ == 0 ? "unpacks to more than " + std::to_string(kMaxFloatsRead) +
+                                    " values: more than any model of this game"
+                              : why;
         return false;
     }
 
@@ -135,8 +162,9 @@ class Reader {
         if (skin.joints.empty() || skin.joints.size() > 255)
             return Fail("a skin needs 1 to 255 joints");
         std::vector<float> ibm;
-        if (skin.inverseBindMatrices >= 0 && (!ReadFloats(m_, skin.inverseBindMatrices, 16, ibm) ||
-                                              ibm.size() != skin.joints.size() * 16))
+        if (skin.inverseBindMatrices >= 0 &&
+            (!ReadFloats(m_, skin.inverseBindMatrices, 16, ibm, budget_) ||
+             ibm.size() != skin.joints.size() * 16))
             return Fail("bad inverse bind matrices");
         for (size_t i = 0; i < skin.joints.size(); ++i) {
             const int node = skin.joints[i];
@@ -156,6 +184,9 @@ class Reader {
                          static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]));
             if (n.scale.size() == 3)
                 j.scale = Vec3(n.scale[0], n.scale[1], n.scale[2]);
+            if (!Finite(Vec4(j.translation, 0)) || !Finite(Vec4(j.scale, 0)) ||
+                !Finite(Vec4(j.rotation.x, j.rotation.y, j.rotation.z, j.rotation.w)))
+                return Fail("joint \"" + j.name + "\" is placed at no finite place");
             if (!ibm.empty())
                 std::copy(ibm.begin() + static_cast<long>(i * 16),
                           ibm.begin() + static_cast<long>(i * 16 + 16),
@@ -183,6 +214,9 @@ class Reader {
         seen[static_cast<size_t>(index)] = true;
         const tinygltf::Node& n = m_.nodes[static_cast<size_t>(index)];
         const Mat4 world = parent * LocalMatrix(n);
+        for (int c = 0; c < 4; ++c)
+            if (!Finite(world[c]))
+                return Fail("a node is placed at no finite place");
         if (n.mesh >= 0) {
             if (n.mesh >= static_cast<int>(m_.meshes.size()))
                 return Fail("a node names no mesh");
@@ -205,18 +239,23 @@ class Reader {
             return it == p.attributes.end() ? -1 : it->second;
         };
         std::vector<float> pos, nrm, col, tint, joints, weights, idx;
-        if (!ReadFloats(m_, attribute("POSITION"), 3, pos))
+        if (!ReadFloats(m_, attribute("POSITION"), 3, pos, budget_))
             return Fail("a primitive without positions");
         const size_t count = pos.size() / 3;
+        if (out_.vertices.size() + count > kMaxVertices)
+            return Fail("more than " + std::to_string(kMaxVertices) + " vertices");
         auto optional = [&](const char* name, int width, std::vector<float>& v) {
             const int a = attribute(name);
             if (a < 0)
                 return true;
-            return ReadFloats(m_, a, width, v) && v.size() == count * static_cast<size_t>(width);
+            return ReadFloats(m_, a, width, v, budget_) &&
+                   v.size() == count * static_cast<size_t>(width);
         };
         bool ok = optional("NORMAL", 3, nrm) && optional("_TINT", 1, tint) &&
                   optional("JOINTS_0", 4, joints) && optional("WEIGHTS_0", 4, weights);
         const int colors = attribute("COLOR_0");
+        if (colors >= static_cast<int>(m_.accessors.size()))
+            return Fail("a vertex attribute names no accessor");
         if (ok && colors >= 0) {
             const int width =
                 m_.accessors[static_cast<size_t>(colors)].type == TINYGLTF_TYPE_VEC4 ? 4 : 3;
@@ -242,9 +281,18 @@ class Reader {
         for (size_t i = 0; i < count; ++i) {
             Model::Vertex v;
             v.position = Vec3(place * Vec4(pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2], 1));
-            if (!nrm.empty())
-                v.normal =
+            if (!Finite(Vec4(v.position, 0)) ||
+                glm::any(glm::greaterThan(glm::abs(v.position), Vec3(kMaxReach))))
+                return Fail("a vertex lies more than " +
+                            std::to_string(static_cast<int>(kMaxReach)) +
+                            " from the model's origin");
+            if (!nrm.empty()) {
+                const Vec3 n =
                     glm::normalize(normalMatrix * Vec3(nrm[i * 3], nrm[i * 3 + 1], nrm[i * 3 + 2]));
+                // A zero normal has no direction: it keeps the default, facing up.
+                if (Finite(Vec4(n, 0)))
+                    v.normal = n;
+            }
             if (!col.empty())
                 v.color = Vec3(col[i * 3], col[i * 3 + 1], col[i * 3 + 2]);
             v.color *= base;
@@ -264,7 +312,7 @@ class Reader {
             out_.vertices.push_back(v);
         }
         if (p.indices >= 0) {
-            if (!ReadFloats(m_, p.indices, 1, idx))
+            if (!ReadFloats(m_, p.indices, 1, idx, budget_))
                 return Fail("bad indices");
         } else {
             for (size_t i = 0; i < count; ++i)
@@ -303,7 +351,8 @@ class Reader {
                 continue;
             }
             std::vector<float> values;
-            if (!ReadFloats(m_, s.input, 1, ch.times) || !ReadFloats(m_, s.output, width, values) ||
+            if (!ReadFloats(m_, s.input, 1, ch.times, budget_) ||
+                !ReadFloats(m_, s.output, width, values, budget_) ||
                 values.size() != ch.times.size() * static_cast<size_t>(width) || ch.times.empty())
                 return Fail("clip \"" + a.name + "\" has bad keys");
             if (!std::is_sorted(ch.times.begin(), ch.times.end()))
@@ -341,6 +390,7 @@ class Reader {
     Model& out_;
     std::string& error_;
     std::map<int, int> jointOfNode_;
+    size_t budget_ = kMaxFloatsRead;
 };
 
 Vec4 Sample(const Model::Channel& c, float t) {
@@ -364,11 +414,12 @@ Vec4 Sample(const Model::Channel& c, float t) {
 
 bool Model::FromGlb(const std::vector<unsigned char>& bytes, Model& out, std::string& error) {
     out = Model{};
+    if (!GlbFile::Check(bytes, error))
+        return false;
     tinygltf::TinyGLTF loader;
     tinygltf::Model m;
     std::string warning;
-    if (bytes.size() < 12 ||
-        !loader.LoadBinaryFromMemory(&m, &error, &warning, bytes.data(),
+    if (!loader.LoadBinaryFromMemory(&m, &error, &warning, bytes.data(),
                                      static_cast<unsigned int>(bytes.size()), "")) {
         if (error.empty())
             error = "not a glTF binary";
@@ -384,20 +435,9 @@ bool Model::FromGlb(const std::vector<unsigned char>& bytes, Model& out, std::st
 }
 
 bool Model::FromFile(const std::string& path, Model& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    // A model of a phone game is far smaller; anything larger is not one.
-    if (size < 0 || size > (64 << 20)) {
-        error = "cannot be read";
-        return false;
-    }
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = "cannot be read";
-        return false;
-    }
-    return FromGlb(bytes, out, error);
+    out = Model{};
+    std::vector<unsigned char> bytes;
+    return GlbFile::Read(path, bytes, error) && FromGlb(bytes, out, error);
 }
 
 int Model::FindJoint(const std::string& name) const {
