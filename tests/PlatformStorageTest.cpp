@@ -63,7 +63,8 @@ TEST_F(PlatformStorage, WriteTextReplacesTheFileAndLeavesNoTemporary) {
     ASSERT_TRUE(e.storage.WriteText(path, "second", &error)) << error;
     EXPECT_EQ(e.storage.ReadText(path), "second");
     EXPECT_TRUE(e.storage.Exists(path));
-    // Beside the file at most its last good copy, once the flusher has got to it; no temporary.
+    // Beside the file its last good copy once the flusher has been; no temporary.
+    e.storage.WaitForFlushes();
     const auto listing = Listing();
     EXPECT_TRUE(listing == std::vector<std::string>{"save.json"} ||
                 listing == (std::vector<std::string>{"save.json", "save.json.good"}))
@@ -107,7 +108,10 @@ TEST_F(PlatformStorage, AnotherWritersTemporaryNeitherBlocksNorIsTouched) {
     EXPECT_TRUE(e.storage.WriteText(Path("b.json"), "b"));
     EXPECT_EQ(Slurp(Path("a.json")), "a");
     EXPECT_EQ(Slurp(Path("b.json.tmp")), "someone else's");
-    EXPECT_EQ(Listing(),
+    e.storage.WaitForFlushes();
+    std::vector<std::string> listing = Listing();
+    std::erase_if(listing, [](const std::string& n) { return n.ends_with(".good"); });
+    EXPECT_EQ(listing,
               (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
 }
 
@@ -193,6 +197,7 @@ TEST_F(PlatformStorage, OnlyAWriteThatChangesTheBytesReplacesTheFile) {
         EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
         EXPECT_EQ(e.storage.changes(), changes + (c.replaced ? 1 : 0));
         EXPECT_EQ(e.trace.lines().size(), c.replaced ? 1u : 0u);
+        e.storage.WaitForFlushes();
         for (const std::string& name : Listing())
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }

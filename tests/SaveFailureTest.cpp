@@ -156,7 +156,10 @@ TEST_F(StorageFaultTest, TheFolderIsFlushedAfterTheRename) {
     ASSERT_TRUE(engine.storage.CreateFolder(dir / "data"));
     EXPECT_TRUE(engine.storage.WriteText(path, "one"));
     engine.storage.WaitForFlushes();
-    EXPECT_EQ(calls, (std::vector<std::string>{"rename", "sync " + (dir / "data")}));
+    // Then, in threaded builds, the flushed file becomes the last good copy: one more rename.
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              (std::vector<std::string>{"rename", "sync " + (dir / "data")}));
 
     // The new text stands in place already: a folder that cannot be flushed fails nothing.
     folderResult = -1;
@@ -244,6 +247,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     Park().SaveComponent();
     EXPECT_EQ(ReadFile(profile), profileBefore);
     EXPECT_EQ(ReadFile(park), parkBefore);
+    e.storage.WaitForFlushes();
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
     const auto failures = SaveFailures(e);
     ASSERT_EQ(failures.size(), 2u) << "one line per failed save";
@@ -258,6 +262,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     EXPECT_TRUE(GameManager::Instance()->isRunnerPart);
     EXPECT_EQ(ReadFile(profile), profileBefore);
     EXPECT_EQ(ReadFile(park), parkBefore);
+    e.storage.WaitForFlushes();
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
     EXPECT_GT(SaveFailures(e).size(), failures.size());
     for (const auto& l : SaveFailures(e))
@@ -268,6 +273,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     Park().SaveComponent();
     EXPECT_NE(ReadFile(profile).find(R"("zone":4)"), std::string::npos);
     EXPECT_TRUE(Json::accept(ReadFile(park)));
+    e.storage.WaitForFlushes();
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
 }
 

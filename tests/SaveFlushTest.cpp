@@ -88,7 +88,7 @@ TEST_F(SaveFlushTest, AFailedFlushIsLoggedOnceAndTheLastGoodCopyStaysOnTheDisk) 
     engine.storage.WaitForFlushes();
     ASSERT_TRUE(engine.storage.WriteText(path, "two"));
     engine.storage.WaitForFlushes();
-    EXPECT_EQ(ReadFile(good), "one");
+    EXPECT_EQ(ReadFile(good), "two") << "once on the disk, a file is its own last good copy";
 
     Storage::FileCalls c = Storage::SystemFileCalls();
     c.flush = [](int) {
@@ -113,9 +113,10 @@ TEST_F(SaveFlushTest, AFailedFlushIsLoggedOnceAndTheLastGoodCopyStaysOnTheDisk) 
     engine.storage.SetFileCalls(Storage::SystemFileCalls());
     ASSERT_TRUE(engine.storage.WriteText(path, "five"));
     engine.storage.WaitForFlushes();
-    ASSERT_TRUE(engine.storage.WriteText(path, "six"));
     EXPECT_EQ(ReadFile(good), "five");
     EXPECT_EQ(engine.log.history().size(), 2u);
+    // The names kept for the files whose flush failed are gone with them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.str()), fs::directory_iterator()), 2);
 }
 
 // What a power cut between a save's rename and its flush can leave: the rename on the disk but
@@ -144,7 +145,14 @@ TEST(PowerCutTest, AProfileLeftShortFallsBackToTheSaveBeforeIt) {
             GameData* data = engine.scene.CreateObject("GameData")->AddComponent<GameData>();
             data->Money(50);
             engine.storage.WaitForFlushes();
-            data->Money(70);  // the save the power cut catches
+            // The save the power cut catches: its flush never finishes.
+            Storage::FileCalls c = Storage::SystemFileCalls();
+            c.flush = [](int) {
+                errno = EIO;
+                return -1;
+            };
+            engine.storage.SetFileCalls(c);
+            data->Money(70);
         }
         ASSERT_TRUE(Exists(Storage::LastGoodPath(profile)));
         WriteFile(profile, d.left(ReadFile(profile)));

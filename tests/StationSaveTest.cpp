@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "idle/ActionBot.h"
@@ -154,8 +155,12 @@ TEST_F(StationSaveTest, AKillBetweenAnyTwoWritesNeverLosesMoneyPaidIn) {
     std::vector<Disk> afterWrite;
     Storage::FileCalls calls = Storage::SystemFileCalls();
     const auto rename = calls.rename;
-    calls.rename = [&, rename](const char* from, const char* to) {
+    // A write lands with the main thread's rename; the flusher's renames only keep copies.
+    calls.rename = [&, rename, main = std::this_thread::get_id()](const char* from,
+                                                                   const char* to) {
         const int r = rename(from, to);
+        if (std::this_thread::get_id() != main)
+            return r;
         auto profile = JsonRecord::FromJson<UserData>(test::ReadFile(dir / "data/USER_DATA.json"));
         auto park = JsonRecord::FromJson<JsonSave>(test::ReadFile(File()));
         if (profile && park && park->_IdleComponents.size() == 1)
