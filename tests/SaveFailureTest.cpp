@@ -170,6 +170,48 @@ TEST_F(StorageFaultTest, TheFolderIsFlushedAfterTheRename) {
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
 }
 
+// Once the disk has room again and every file that failed has been written whole since, the
+// progress is saved: the run no longer ends as not saved. A file that failed and was not written
+// again keeps it so.
+TEST_F(StorageFaultTest, ProgressIsSavedAgainOnceEveryFailedFileIsWritten) {
+    const std::string a = dir / "a.json", b = dir / "b.json";
+    ASSERT_TRUE(engine.storage.WriteText(a, "a0") && engine.storage.WriteText(b, "b0"));
+    engine.storage.SetFileCalls(Failing({"", "write", ENOSPC, ""}));
+    // Each caller says what it could not save.
+    for (const std::string& file : {a, b}) {
+        EXPECT_FALSE(engine.storage.WriteText(file, "1"));
+        engine.storage.ReportSaveFailure("Could not save " + file);
+    }
+    EXPECT_TRUE(engine.notices.saveFailed());
+    engine.storage.SetFileCalls(Storage::SystemFileCalls());
+    ASSERT_TRUE(engine.storage.WriteText(a, "a1"));
+    engine.storage.WaitForFlushes();
+    EXPECT_TRUE(engine.notices.saveFailed()) << "b's progress is still only in memory";
+    ASSERT_TRUE(engine.storage.WriteText(b, "b1"));
+    engine.storage.WaitForFlushes();
+    EXPECT_FALSE(engine.notices.saveFailed());
+    // A flush that fails counts the same, and so does its file written whole again.
+    if (!CF_SAVE_FLUSH_INLINE) {
+        Storage::FileCalls c = Storage::SystemFileCalls();
+        c.flush = [](int) {
+            errno = EIO;
+            return -1;
+        };
+        engine.storage.SetFileCalls(c);
+        ASSERT_TRUE(engine.storage.WriteText(a, "a2"));
+        engine.storage.WaitForFlushes();
+        EXPECT_TRUE(engine.notices.saveFailed());
+        engine.storage.SetFileCalls(Storage::SystemFileCalls());
+        ASSERT_TRUE(engine.storage.WriteText(a, "a3"));
+        engine.storage.WaitForFlushes();
+        EXPECT_FALSE(engine.notices.saveFailed());
+    }
+    int said = 0;
+    for (const auto& l : engine.trace.lines())
+        said += l.find("\"notice\"") != l.npos;
+    EXPECT_EQ(said, 1) << "the failure is said once";
+}
+
 TEST_F(StorageFaultTest, AFullDeviceFailsTheWrite) {
     // /dev/full takes the place of the temporary: the kernel's own "No space left on device".
     if (::access("/dev/full", W_OK) != 0)

@@ -308,19 +308,27 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         hold.clear();  // a folder that takes no links: the write goes on without
     // A file of an earlier run has no second name yet; it is on the disk by now, so it is the
     // last good copy until this one's flush is done.
+    std::string earlier;
     if (written_.find(path) == written_.end()) {
-        const std::string earlier = HoldName(path);
-        if (calls_.link(path.c_str(), earlier.c_str()) == 0)
-            PostKeep(path, earlier);
+        earlier = HoldName(path);
+        if (calls_.link(path.c_str(), earlier.c_str()) != 0)
+            earlier.clear();
     }
 #endif
     if (calls_.rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
 #if !CF_SAVE_FLUSH_INLINE
         ::close(flushFd);
+        // The old file is still in place under its own name.
+        if (!earlier.empty())
+            calls_.unlink(earlier.c_str());
 #endif
         return fail("cannot replace", err);
     }
+#if !CF_SAVE_FLUSH_INLINE
+    if (!earlier.empty())
+        PostKeep(path, earlier);
+#endif
     written_[path] = ++writes_;
     for (Together& t : together_)
         for (std::size_t i = 0; i < t.paths.size(); ++i)
