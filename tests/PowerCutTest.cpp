@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#endif
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -133,6 +137,12 @@ TEST_P(PowerCutPairTest, TheProfileAndTheParkLoadAsOfOneMoment) {
         ASSERT_TRUE(engine.storage.CreateFolder(dir / "idlePart"));
         ASSERT_TRUE(engine.storage.WriteText(park, ParkText(0)));
         engine.storage.WaitForFlushes();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        if (::getxattr(profile.c_str(), "user.crowdforge.generation", nullptr, 0) <= 0)
+            GTEST_SKIP() << "this file system keeps no extended attributes, so no generations";
+#else
+        GTEST_SKIP() << "this platform keeps no generations";
+#endif
         // What the game started from is on the disk.
         for (const auto& f : fs::recursive_directory_iterator(dir.str())) {
             std::lock_guard lock(disk->m);

@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/xattr.h>
 #endif
 #include <unistd.h>
@@ -171,10 +171,12 @@ namespace {
 // The generation stamp rides on the file as an extended attribute: the record's text stays as
 // it is, and the stamp is on the disk whenever the file's name is. A file system without them
 // keeps no generations; its files load as they are.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 constexpr const char* kStampName = "user.crowdforge.generation";
+#endif
 
 bool SetStamp(int fd, const std::string& stamp) {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     return ::fsetxattr(fd, kStampName, stamp.data(), stamp.size(), 0) == 0;
 #else
     (void)fd;
@@ -187,7 +189,7 @@ bool SetStamp(int fd, const std::string& stamp) {
 // the file carries none (written before generations, or on a file system without them).
 std::vector<std::uint64_t> ReadStamp(const std::string& path, std::size_t files) {
     std::vector<std::uint64_t> gens;
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     char buf[256];
     const ssize_t n = ::getxattr(path.c_str(), kStampName, buf, sizeof buf - 1);
     if (n <= 0)
