@@ -69,7 +69,7 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
                          << std::endl;
                 result.runs.push_back(std::move(r));
             }
-            result.unsaved |= game->engine().notices.saveFailed();
+            result.unsaved = game->engine().notices.saveFailed();
             if (agent.framesInLevel() > options.frameLimitPerLevel) {
                 if (auto r = agent.Abandon(game->engine())) {
                     if (out)

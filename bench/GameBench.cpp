@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -80,24 +82,33 @@ BENCHMARK(BM_LevelSpawn)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// One profile save with a changed record, as the main thread sees it: from the call to its
-// return.
+// Profile saves spaced as coins taken along a track: one save, then a few frames of play
+// before the next, so the disk has done with each save (its flush, the last good copy kept,
+// the file it replaced let go) before the next comes. Measured is everything the main thread
+// runs for a save: the call, and the end of the frame that says what failed.
 void BM_Save(benchmark::State& state) {
+    constexpr auto kFramesBetween = std::chrono::microseconds(3 * 16667);
     BenchEngine bench;
     GameData* data = bench.e.scene.CreateObject("GameData")->AddComponent<GameData>();
+    bench.e.storage.WaitForFlushes();
     const auto changesBefore = bench.e.storage.changes();
     FrameTimes times;
     for (auto _ : state) {
         ++data->userData.money;
         const auto start = FrameTimes::Clock::now();
         data->SaveUserData();
+        bench.e.storage.ReportFlushFailures();
         state.SetIterationTime(times.Add(start));
+        std::this_thread::sleep_for(kFramesBetween);
     }
     times.Report(state);
     state.counters["files_replaced"] =
         static_cast<double>(bench.e.storage.changes() - changesBefore);
 }
-BENCHMARK(BM_Save)->Iterations(BenchFrames())->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)
+    ->Iterations(std::max(1, BenchFrames() / 2))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cf

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/Engine.h"
 #include "platform/JsonRecord.h"
 
@@ -63,7 +64,8 @@ TEST_F(PlatformStorage, WriteTextReplacesTheFileAndLeavesNoTemporary) {
     ASSERT_TRUE(e.storage.WriteText(path, "second", &error)) << error;
     EXPECT_EQ(e.storage.ReadText(path), "second");
     EXPECT_TRUE(e.storage.Exists(path));
-    // Beside the file at most its last good copy, once the flusher has got to it; no temporary.
+    // Beside the file its last good copy once the flusher has been; no temporary.
+    e.storage.WaitForFlushes();
     const auto listing = Listing();
     EXPECT_TRUE(listing == std::vector<std::string>{"save.json"} ||
                 listing == (std::vector<std::string>{"save.json", "save.json.good"}))
@@ -107,8 +109,10 @@ TEST_F(PlatformStorage, AnotherWritersTemporaryNeitherBlocksNorIsTouched) {
     EXPECT_TRUE(e.storage.WriteText(Path("b.json"), "b"));
     EXPECT_EQ(Slurp(Path("a.json")), "a");
     EXPECT_EQ(Slurp(Path("b.json.tmp")), "someone else's");
-    EXPECT_EQ(Listing(),
-              (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
+    e.storage.WaitForFlushes();
+    std::vector<std::string> listing = Listing();
+    std::erase_if(listing, [](const std::string& n) { return n.ends_with(".good"); });
+    EXPECT_EQ(listing, (std::vector<std::string>{"a.json", "a.json.tmp", "b.json", "b.json.tmp"}));
 }
 
 TEST_F(PlatformStorage, ReadTextOfAMissingFileSaysSo) {
@@ -193,6 +197,7 @@ TEST_F(PlatformStorage, OnlyAWriteThatChangesTheBytesReplacesTheFile) {
         EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
         EXPECT_EQ(e.storage.changes(), changes + (c.replaced ? 1 : 0));
         EXPECT_EQ(e.trace.lines().size(), c.replaced ? 1u : 0u);
+        e.storage.WaitForFlushes();
         for (const std::string& name : Listing())
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
@@ -377,6 +382,26 @@ TEST_F(EventLogTest, OnlyARegularFileIsAppendedTo) {
     EXPECT_FALSE(e.storage.AppendLine(Path("folder.jsonl"), "{}"));
     EXPECT_TRUE(e.storage.AppendLine(Path("new.jsonl"), "{}"));
     EXPECT_EQ(Slurp(Path("new.jsonl")), "{}\n");
+}
+
+// A log that is a link to a file elsewhere is never written through: the game writes only
+// inside its data folder. It is refused with one log line however many events come.
+TEST_F(EventLogTest, ALinkInALogsPlaceIsRefusedOnce) {
+    test::TempDir elsewhere;
+    const std::string outside = elsewhere / "someone's.txt";
+    Put(outside, "theirs");
+    fs::create_symlink(outside, Path("analytics.jsonl"));
+    e.log.ClearHistory();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(e.storage.AppendLine(Path("analytics.jsonl"), "{}"));
+    EXPECT_EQ(Slurp(outside), "theirs");
+    ASSERT_EQ(e.log.history().size(), 1u);
+    EXPECT_NE(e.log.history()[0].find("symbolic link"), std::string::npos) << e.log.history()[0];
+    // A link to nowhere is not followed to create its target either.
+    fs::remove(Path("analytics.jsonl"));
+    fs::create_symlink(elsewhere / "new.txt", Path("analytics.jsonl"));
+    EXPECT_FALSE(e.storage.AppendLine(Path("analytics.jsonl"), "{}"));
+    EXPECT_FALSE(fs::exists(elsewhere / "new.txt"));
 }
 
 // Past its cap a log becomes <log>.1 (replacing an older one) and a new one begins, so the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "persistence/GameData.h"
@@ -136,6 +138,24 @@ TEST(PimGenTest, ProgressionNamesArePaddedToFiveDigits) {
     EXPECT_EQ(PimGen::ProgressionName(-7), "-00007");
     EXPECT_EQ(PimGen::ProgressionName(-123456), "-123456");
     EXPECT_EQ(PimGen::ProgressionName(INT_MIN), "-2147483648");
+}
+
+// A key given twice is no reason to lose the profile: the last value counts, as a JSON reader
+// takes it, the rest of the file loads, and the log says which key it was.
+TEST_F(ProfileTest, AKeyGivenTwiceTakesItsLastValueAndIsLogged) {
+    test::WriteFile(ProfilePath(), R"({"money":5,"level":3,"money":80,"zone":2,"zone":2})");
+    GameData* data = StartGameData();
+    EXPECT_EQ(data->Money(), 80);
+    EXPECT_EQ(data->Level(), 3);
+    EXPECT_EQ(data->Zone(), 2);
+    EXPECT_FALSE(test::Exists(ProfilePath() + ".corrupt"));
+    std::vector<std::string> said;
+    for (const auto& l : engine.log.history())
+        if (l.find("more than once") != std::string::npos)
+            said.push_back(l);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(R"("money", "zone")"), std::string::npos) << said[0];
+    EXPECT_NE(test::ReadFile(ProfilePath()).find(R"("money":80)"), std::string::npos);
 }
 
 }  // namespace

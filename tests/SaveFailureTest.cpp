@@ -156,7 +156,10 @@ TEST_F(StorageFaultTest, TheFolderIsFlushedAfterTheRename) {
     ASSERT_TRUE(engine.storage.CreateFolder(dir / "data"));
     EXPECT_TRUE(engine.storage.WriteText(path, "one"));
     engine.storage.WaitForFlushes();
-    EXPECT_EQ(calls, (std::vector<std::string>{"rename", "sync " + (dir / "data")}));
+    // Then, in threaded builds, the flushed file becomes the last good copy: one more rename.
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              (std::vector<std::string>{"rename", "sync " + (dir / "data")}));
 
     // The new text stands in place already: a folder that cannot be flushed fails nothing.
     folderResult = -1;
@@ -165,6 +168,48 @@ TEST_F(StorageFaultTest, TheFolderIsFlushedAfterTheRename) {
     engine.storage.WaitForFlushes();
     EXPECT_EQ(ReadFile(path), "two");
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
+}
+
+// Once the disk has room again and every file that failed has been written whole since, the
+// progress is saved: the run no longer ends as not saved. A file that failed and was not written
+// again keeps it so.
+TEST_F(StorageFaultTest, ProgressIsSavedAgainOnceEveryFailedFileIsWritten) {
+    const std::string a = dir / "a.json", b = dir / "b.json";
+    ASSERT_TRUE(engine.storage.WriteText(a, "a0") && engine.storage.WriteText(b, "b0"));
+    engine.storage.SetFileCalls(Failing({"", "write", ENOSPC, ""}));
+    // Each caller says what it could not save.
+    for (const std::string& file : {a, b}) {
+        EXPECT_FALSE(engine.storage.WriteText(file, "1"));
+        engine.storage.ReportSaveFailure("Could not save " + file);
+    }
+    EXPECT_TRUE(engine.notices.saveFailed());
+    engine.storage.SetFileCalls(Storage::SystemFileCalls());
+    ASSERT_TRUE(engine.storage.WriteText(a, "a1"));
+    engine.storage.WaitForFlushes();
+    EXPECT_TRUE(engine.notices.saveFailed()) << "b's progress is still only in memory";
+    ASSERT_TRUE(engine.storage.WriteText(b, "b1"));
+    engine.storage.WaitForFlushes();
+    EXPECT_FALSE(engine.notices.saveFailed());
+    // A flush that fails counts the same, and so does its file written whole again.
+    if (!CF_SAVE_FLUSH_INLINE) {
+        Storage::FileCalls c = Storage::SystemFileCalls();
+        c.flush = [](int) {
+            errno = EIO;
+            return -1;
+        };
+        engine.storage.SetFileCalls(c);
+        ASSERT_TRUE(engine.storage.WriteText(a, "a2"));
+        engine.storage.WaitForFlushes();
+        EXPECT_TRUE(engine.notices.saveFailed());
+        engine.storage.SetFileCalls(Storage::SystemFileCalls());
+        ASSERT_TRUE(engine.storage.WriteText(a, "a3"));
+        engine.storage.WaitForFlushes();
+        EXPECT_FALSE(engine.notices.saveFailed());
+    }
+    int said = 0;
+    for (const auto& l : engine.trace.lines())
+        said += l.find("\"notice\"") != l.npos;
+    EXPECT_EQ(said, 1) << "the failure is said once";
 }
 
 TEST_F(StorageFaultTest, AFullDeviceFailsTheWrite) {
@@ -244,6 +289,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     Park().SaveComponent();
     EXPECT_EQ(ReadFile(profile), profileBefore);
     EXPECT_EQ(ReadFile(park), parkBefore);
+    e.storage.WaitForFlushes();
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
     const auto failures = SaveFailures(e);
     ASSERT_EQ(failures.size(), 2u) << "one line per failed save";
@@ -258,6 +304,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     EXPECT_TRUE(GameManager::Instance()->isRunnerPart);
     EXPECT_EQ(ReadFile(profile), profileBefore);
     EXPECT_EQ(ReadFile(park), parkBefore);
+    e.storage.WaitForFlushes();
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
     EXPECT_GT(SaveFailures(e).size(), failures.size());
     for (const auto& l : SaveFailures(e))
@@ -268,6 +315,7 @@ TEST_P(GameSaveFailureTest, KeepsBothFilesAndPlaysOn) {
     Park().SaveComponent();
     EXPECT_NE(ReadFile(profile).find(R"("zone":4)"), std::string::npos);
     EXPECT_TRUE(Json::accept(ReadFile(park)));
+    e.storage.WaitForFlushes();
     EXPECT_EQ(Temporaries(dir.str()), std::vector<std::string>{});
 }
 

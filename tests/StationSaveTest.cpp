@@ -2,8 +2,10 @@
 
 #include "StationPark.h"
 
+#include <climits>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "idle/ActionBot.h"
@@ -154,8 +156,12 @@ TEST_F(StationSaveTest, AKillBetweenAnyTwoWritesNeverLosesMoneyPaidIn) {
     std::vector<Disk> afterWrite;
     Storage::FileCalls calls = Storage::SystemFileCalls();
     const auto rename = calls.rename;
-    calls.rename = [&, rename](const char* from, const char* to) {
+    // A write lands with the main thread's rename; the flusher's renames only keep copies.
+    calls.rename = [&, rename, main = std::this_thread::get_id()](const char* from,
+                                                                  const char* to) {
         const int r = rename(from, to);
+        if (std::this_thread::get_id() != main)
+            return r;
         auto profile = JsonRecord::FromJson<UserData>(test::ReadFile(dir / "data/USER_DATA.json"));
         auto park = JsonRecord::FromJson<JsonSave>(test::ReadFile(File()));
         if (profile && park && park->_IdleComponents.size() == 1)
@@ -191,6 +197,37 @@ TEST_F(StationSaveTest, WaitingForMoneyWritesNoParkFile) {
     Frames(20);
     EXPECT_EQ(station->currentPrice, 100);
     EXPECT_EQ(ParkWrites(), before);
+}
+
+// A stored price outside what the station asks (a file edited by hand, or from a station whose
+// price changed) is mended to the nearest the station can hold, and the log says so: a price
+// below 0 on a station not paid would leave it unpayable for ever.
+TEST_F(StationSaveTest, AStoredPriceOutsideTheStationsRangeIsMended) {
+    struct Case {
+        int stored;
+        int loads;  // in hundredths of the full price, to stay with the station's own
+    };
+    const Case cases[] = {{-1, 0}, {INT_MIN, 0}, {101, 100}, {INT_MAX, 100}, {40, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        e.log.ClearHistory();
+        ActionBot* s = StationPark::Restored(Record(false, false, false, c.stored, "Empty", 0));
+        const int full = s->priceActivePlace;
+        ASSERT_EQ(full, 100) << "the cases assume the shipped price";
+        EXPECT_EQ(s->currentPrice, c.loads);
+        int mended = 0;
+        for (const auto& l : e.log.history())
+            mended += l.find("mended") != l.npos;
+        EXPECT_EQ(mended, c.stored == c.loads ? 0 : 1);
+        e.scene.Destroy(&s->gameObject());
+        Frames(1);
+    }
+    // Mended to 0, the station not paid takes one more step and is paid.
+    station = StationPark::Restored(Record(false, false, false, -5, "Empty", 0));
+    idle->countActions = {station};
+    Stand(station, TypeTrigger::PayZone);
+    Frames(4);
+    EXPECT_TRUE(station->isPay);
 }
 
 }  // namespace

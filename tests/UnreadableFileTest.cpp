@@ -43,8 +43,9 @@ Storage::FileCalls FailingReads(const std::string& path, const std::string& caus
             return -1;
         }
         const int fd = open(p);
-        if (p == path)
-            *failingFd = fd;
+        // The number is another file's once the failing one is closed.
+        if (p == path || fd == *failingFd)
+            *failingFd = p == path ? fd : -1;
         return fd;
     };
     const auto read = c.read;

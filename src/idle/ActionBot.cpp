@@ -324,7 +324,14 @@ void ActionBot::SetActionComponents(const IdleComponent& _idleComponent) {
     unlockAction = _idleComponent.unlockAction;
     isPay = _idleComponent.isPay;
     isSleepBot = _idleComponent.isSleep;
-    currentPrice = _idleComponent.currentPrice;
+    // A price outside what the station asks could never be paid off (or pays out); mended to
+    // the nearest the station can hold.
+    currentPrice = std::clamp(_idleComponent.currentPrice, 0, std::max(0, priceActivePlace));
+    if (currentPrice != _idleComponent.currentPrice)
+        Debug::Log(fmt::format(
+            "Station {0}: a stored price of {1} is outside 0 to {2}; it is "
+            "mended to {3}",
+            gameObject().name, _idleComponent.currentPrice, priceActivePlace, currentPrice));
     isFirstSpawnCoins = _idleComponent.isFirstSpawnCoins;
     if (WaitBarBotUi)
         WaitBarBotUi->SetCountTake(_idleComponent.lastCountTake);

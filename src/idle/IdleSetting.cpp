@@ -64,29 +64,26 @@ void IdleSetting::LoadComponent() {
     Storage& storage = Engine::Current().storage;
     Log& log = Engine::Current().log;
     std::string error;
-    if (auto text = storage.ReadData(filePath, &error)) {
-        std::optional<JsonSave> save = JsonRecord::FromJson<JsonSave>(*text, &error);
-        if (!save) {
-            // Kept aside for recovery. A power cut can leave the file written last short; the
-            // copy kept before it is whole. Without one the stations keep their template state.
-            storage.MoveAside(filePath, error);
-            if (auto good = storage.ReadLastGood(filePath))
-                save = JsonRecord::FromJson<JsonSave>(*good);
-            log.Write(save ? "Restored the idle park file from its last good copy"
-                           : "The idle park file could not be read; the park starts from its "
-                             "template");
-        }
-        if (save) {
-            const auto& records = save->_IdleComponents;
-            if (records.size() < countActions.size())
-                log.Write(fmt::format(
-                    "The idle park file holds {} station records for {} stations; the others "
-                    "keep their template state",
-                    records.size(), countActions.size()));
-            for (size_t i = 0; i < countActions.size() && i < records.size(); ++i)
-                if (countActions[i])
-                    countActions[i]->SetActionComponents(records[i]);
-        }
+    std::optional<JsonSave> save;
+    // A file that does not parse is kept aside and its last good copy taken (Storage::ReadSave);
+    // without one the stations keep their template state.
+    const auto text = storage.ReadSave(
+        filePath,
+        [&](const std::string& t, std::string* why) {
+            save = JsonRecord::FromJson<JsonSave>(t, why);
+            return save.has_value();
+        },
+        &error);
+    if (text && save) {
+        const auto& records = save->_IdleComponents;
+        if (records.size() < countActions.size())
+            log.Write(fmt::format(
+                "The idle park file holds {} station records for {} stations; the others "
+                "keep their template state",
+                records.size(), countActions.size()));
+        for (size_t i = 0; i < countActions.size() && i < records.size(); ++i)
+            if (countActions[i])
+                countActions[i]->SetActionComponents(records[i]);
     } else if (!error.empty()) {
         log.Write("The idle park file could not be read; the park starts from its template");
     } else if (!storage.CreateFolder(folderPath, &error)) {

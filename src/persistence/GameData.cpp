@@ -1,6 +1,7 @@
 #include "persistence/GameData.h"
 
 #include "persistence/PimGen.h"
+#include "persistence/SettingsUtils.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Instance.h"
 
@@ -21,6 +22,8 @@ void GameData::OnEnable() {
 }
 
 void GameData::LoadUserData() {
+    // After a power cut the profile and the park load as of one moment.
+    Engine::Current().storage.KeepTogether(SettingsUtils::SavedTogether());
     std::optional<UserData> loaded = PimGen::GetUserData<UserData>(UserData::USER_DATA_KEY);
     // A data folder that cannot be written would make "save, then load again" spin for ever;
     // after a few tries the game goes on with the record in memory.

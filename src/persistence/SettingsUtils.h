@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -33,8 +34,10 @@ class SettingsUtils {
     }
 
     // Nothing when the file does not exist. A file that does not parse is moved aside as
-    // <file>.corrupt first, so the player's data can still be recovered, and gives nothing. One
-    // that cannot be read at all stays where it is and is not written over (Storage::ReadData).
+    // <file>.corrupt first, so the player's data can still be recovered, and its last good copy
+    // is loaded, as it is when the file is missing (Storage::ReadSave). One that cannot be read
+    // at all stays where it is and is not written over (Storage::ReadData). A key given twice
+    // takes its last value, and the log says so.
     template <class T>
     static std::optional<T> Load(const std::string& dataKey) {
         return LoadFile<T>(FilePath(dataKey));
@@ -43,19 +46,24 @@ class SettingsUtils {
     template <class T>
     static std::optional<T> LoadFile(const std::string& path) {
         Storage& storage = Engine::Current().storage;
-        std::string error;
-        auto text = storage.ReadData(path, &error);
+        std::optional<T> record;
+        std::string twice;
+        auto text = storage.ReadSave(path, [&](const std::string& t, std::string* why) {
+            twice.clear();
+            record = JsonRecord::FromJson<T>(t, why, &twice);
+            return record.has_value();
+        });
         if (!text)
             return std::nullopt;
-        auto record = JsonRecord::FromJson<T>(*text, &error);
-        if (!record) {
-            storage.MoveAside(path, error);
-            // A power cut can leave the file written last short; the copy kept before is whole.
-            if (auto good = storage.ReadLastGood(path))
-                if ((record = JsonRecord::FromJson<T>(*good)))
-                    storage.log().Write("Restored " + path + " from its last good copy");
-        }
+        if (!twice.empty())
+            storage.log().Write(path + " gives " + twice + " more than once; the last is taken");
         return record;
+    }
+
+    // The files saved as one state: the profile, and the idle park file beside it.
+    static std::vector<std::string> SavedTogether() {
+        return {FilePath("USER_DATA"),
+                Storage::persistentDataPath() + "/idlePart/IDLE_COMPONENT.json"};
     }
 
     static void SaveToPref(const std::string& key, const std::string& value);

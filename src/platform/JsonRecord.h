@@ -1,6 +1,7 @@
 #pragma once
 // Records to and from JSON: a record lists its public fields in declaration order, base record
 // first, with a member template `void Fields(V& v)` that calls v("name", member) for each.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -36,12 +37,34 @@ class JsonRecord {
 
     // Keys matched by name in any order; unknown keys ignored; a missing key keeps the record's
     // value. A text that does not parse, is not an object or holds a value of the wrong type
-    // gives nothing and says why in *error.
+    // gives nothing and says why in *error. A key given twice in one object takes its last
+    // value; *twice then names the keys.
     template <class T>
-    static std::optional<T> FromJson(const std::string& text, std::string* error = nullptr) {
+    static std::optional<T> FromJson(const std::string& text, std::string* error = nullptr,
+                                     std::string* twice = nullptr) {
         T record{};
         try {
-            auto j = nlohmann::ordered_json::parse(text);
+            std::vector<std::vector<std::string>> keys;  // of each object open, by depth
+            auto j = nlohmann::ordered_json::parse(
+                text, [&](int, nlohmann::ordered_json::parse_event_t event,
+                          nlohmann::ordered_json& parsed) {
+                    using E = nlohmann::ordered_json::parse_event_t;
+                    if (event == E::object_start) {
+                        keys.emplace_back();
+                    } else if (event == E::object_end && !keys.empty()) {
+                        keys.pop_back();
+                    } else if (event == E::key && !keys.empty() && parsed.is_string()) {
+                        const auto& key = parsed.get_ref<const std::string&>();
+                        auto& seen = keys.back();
+                        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                            if (twice)
+                                *twice += (twice->empty() ? "\"" : ", \"") + key + "\"";
+                        } else {
+                            seen.push_back(key);
+                        }
+                    }
+                    return true;
+                });
             if (!j.is_object())
                 throw std::runtime_error("the text is not a JSON object");
             Reader r{j};

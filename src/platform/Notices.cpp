@@ -21,9 +21,10 @@ void Notices::Post(const std::string& text, const std::string& detail) {
 
 void Notices::SaveFailed(const std::string& detail) {
     // A read-only folder fails every save of the run, of every file; one word of it is enough.
-    if (saveFailed_)
+    unsaved_ = true;
+    if (saidSaveFailed_)
         return;
-    saveFailed_ = true;
+    saidSaveFailed_ = true;
     Post("Progress is not being saved", detail);
 }
 

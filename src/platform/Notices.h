@@ -20,12 +20,17 @@ class Notices {
     void Post(const std::string& text, const std::string& detail);
     // A save failed: progress made from now on may be lost when the game closes.
     void SaveFailed(const std::string& detail);
+    // Every file that failed has since been saved whole: nothing in memory is lost any more.
+    // The failure is not said again in this run.
+    void SavesResumed() { unsaved_ = false; }
 
     // What an earlier run of the same session has said is not said again (the autoplay
     // agent's restarts of the game).
     void CarryOver(const Notices& earlier) {
         seen_.insert(earlier.seen_.begin(), earlier.seen_.end());
-        saveFailed_ = saveFailed_ || earlier.saveFailed_;
+        saidSaveFailed_ = saidSaveFailed_ || earlier.saidSaveFailed_;
+        // What the earlier run lost is not on the disk this run loads from either.
+        unsaved_ = unsaved_ || earlier.unsaved_;
     }
     // Prints every notice as "crowdforge: TEXT (DETAIL)" here; nullptr prints nothing.
     void SetEcho(std::ostream* out) { echo_ = out; }
@@ -33,7 +38,8 @@ class Notices {
 
     // The notice to show at this frame, or "" once it has been shown long enough.
     std::string Showing(std::uint64_t frame) const;
-    bool saveFailed() const { return saveFailed_; }
+    // Whether progress made is, as of now, not on the disk.
+    bool saveFailed() const { return unsaved_; }
     int posted() const { return posted_; }
 
     static constexpr std::uint64_t kShowFrames = 60 * 6;
@@ -45,7 +51,8 @@ class Notices {
     std::string current_;
     std::uint64_t frame_ = 0;
     std::uint64_t postedAt_ = 0;
-    bool saveFailed_ = false;
+    bool saidSaveFailed_ = false;
+    bool unsaved_ = false;
     int posted_ = 0;
 };
 

@@ -4,8 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -142,6 +147,8 @@ Storage::FileCalls Storage::SystemFileCalls() {
     c.flush = [](int fd) { return ::fsync(fd); };
     c.close = [](int fd) { return ::close(fd); };
     c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    c.link = [](const char* from, const char* to) { return ::link(from, to); };
+    c.unlink = [](const char* p) { return ::unlink(p); };
     c.openRead = [](const char* p) { return ::open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC); };
     c.read = [](int fd, void* data, size_t size) {
         return static_cast<long>(::read(fd, data, size));
@@ -159,11 +166,84 @@ Storage::FileCalls Storage::SystemFileCalls() {
     return c;
 }
 
+namespace {
+
+// The generation stamp rides on the file as an extended attribute: the record's text stays as
+// it is, and the stamp is on the disk whenever the file's name is. A file system without them
+// keeps no generations; its files load as they are.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+constexpr const char* kStampName = "user.crowdforge.generation";
+#endif
+
+bool SetStamp(int fd, const std::string& stamp) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    return ::fsetxattr(fd, kStampName, stamp.data(), stamp.size(), 0) == 0;
+#else
+    (void)fd;
+    (void)stamp;
+    return false;
+#endif
+}
+
+// The generation of each file of the set at the moment this version was written; empty when
+// the file carries none (written before generations, or on a file system without them).
+std::vector<std::uint64_t> ReadStamp(const std::string& path, std::size_t files) {
+    std::vector<std::uint64_t> gens;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    char buf[256];
+    const ssize_t n = ::getxattr(path.c_str(), kStampName, buf, sizeof buf - 1);
+    if (n <= 0)
+        return gens;
+    buf[n] = '\0';
+    const char* p = buf;
+    while (*p) {
+        char* end = nullptr;
+        const unsigned long long g = std::strtoull(p, &end, 10);
+        if (end == p)
+            return {};
+        gens.push_back(g);
+        p = *end == ',' ? end + 1 : end;
+        if (*end != ',' && *end != '\0')
+            return {};
+    }
+#else
+    (void)path;
+#endif
+    return gens.size() == files ? gens : std::vector<std::uint64_t>{};
+}
+
+bool IsJsonObject(const std::string& text) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    return !j.is_discarded() && j.is_object();
+}
+
+}  // namespace
+
+std::string Storage::HoldName(const std::string& path) {
+    // Named as a temporary, so one a killed game left is removed at the next start.
+    static std::atomic<unsigned long> holds{0};
+    return LastGoodPath(path) + "." + std::to_string(::getpid()) + "-" + std::to_string(++holds) +
+           ".tmp";
+}
+
+std::string Storage::Stamp(const std::string& path) {
+    for (Together& t : together_)
+        for (std::size_t i = 0; i < t.paths.size(); ++i)
+            if (t.paths[i] == path) {
+                std::string stamp;
+                for (std::size_t k = 0; k < t.paths.size(); ++k)
+                    stamp += (k ? "," : "") + std::to_string(k == i ? generation_ + 1 : t.held[k]);
+                return stamp;
+            }
+    return "";
+}
+
 bool Storage::WriteText(const std::string& path, const std::string& text, std::string* error) {
     ReportFlushFailures();
     if (IsKept(path)) {
         if (error)
             *error = "not replacing " + path + ": it could not be read, so it is kept as it is";
+        SaveFailed(path);
         return false;
     }
     // The same bytes again (money that did not change) would cost a whole replace for nothing.
@@ -173,11 +253,15 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     static std::atomic<unsigned long> writes{0};
     const std::string tmp =
         path + "." + std::to_string(::getpid()) + "-" + std::to_string(++writes) + ".tmp";
+    std::string hold;
     // errno as the failing call left it: closing and unlinking afterwards may change it.
     auto fail = [&](const char* what, int err) {
         if (error)
             *error = std::string(what) + " " + path + ": " + std::strerror(err);
-        ::unlink(tmp.c_str());
+        calls_.unlink(tmp.c_str());
+        if (!hold.empty())
+            calls_.unlink(hold.c_str());
+        SaveFailed(path);
         return false;
     };
     const int fd = calls_.create(tmp.c_str());
@@ -196,10 +280,11 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         }
         done += static_cast<size_t>(n);
     }
+    const std::string stamp = Stamp(path);
+    const bool stamped = !stamp.empty() && SetStamp(fd, stamp);
 #if CF_SAVE_FLUSH_INLINE
     // No thread to hand the flush to, and no second descriptor either (a file system may share
     // one underneath both): the file is flushed here while still open.
-    const int flushFd = -1;
     const bool flushedNow = calls_.flush(fd) == 0;
     const int flushErr = errno;
     if (calls_.close(fd) != 0)
@@ -218,23 +303,53 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         ::close(flushFd);
         return fail("cannot close", err);
     }
+    // A second name for the new file, which the flusher gives to the last good copy once the
+    // file is on the disk: replacing this file later then drops a name but never the last one.
+    hold = HoldName(path);
+    if (calls_.link(tmp.c_str(), hold.c_str()) != 0)
+        hold.clear();  // a folder that takes no links: the write goes on without
+    // A file of an earlier run has no second name yet; it is on the disk by now, so it is the
+    // last good copy until this one's flush is done.
+    std::string earlier;
+    if (written_.find(path) == written_.end()) {
+        earlier = HoldName(path);
+        if (calls_.link(path.c_str(), earlier.c_str()) != 0)
+            earlier.clear();
+    }
 #endif
-    KeepLastGood(path);
     if (calls_.rename(tmp.c_str(), path.c_str()) != 0) {
         const int err = errno;
+#if !CF_SAVE_FLUSH_INLINE
         ::close(flushFd);
+        // The old file is still in place under its own name.
+        if (!earlier.empty())
+            calls_.unlink(earlier.c_str());
+#endif
         return fail("cannot replace", err);
     }
+#if !CF_SAVE_FLUSH_INLINE
+    if (!earlier.empty())
+        PostKeep(path, earlier);
+#endif
     written_[path] = ++writes_;
+    for (Together& t : together_)
+        for (std::size_t i = 0; i < t.paths.size(); ++i)
+            if (t.paths[i] == path) {
+                ++generation_;
+                t.held[i] = stamped ? generation_ : 0;
+            }
 #if CF_SAVE_FLUSH_INLINE
     const fs::path parent = fs::path(path).parent_path();
     calls_.syncFolder(parent.empty() ? "." : parent.c_str());
-    if (!flushedNow)
+    if (!flushedNow) {
+        SaveFailed(path);
         ReportSaveFailure("Could not flush " + path + " to the disk (" + std::strerror(flushErr) +
                           "); a power cut may bring back an older copy");
-    (void)flushFd;
+    } else {
+        SaveDone(path);
+    }
 #else
-    PostFlush(flushFd, path, writes_);
+    PostFlush(flushFd, path, hold, writes_);
 #endif
     ++changes_;
     // Named as in the data folder, with the bytes' digest, so two runs' writes can be compared.
@@ -247,50 +362,194 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     return true;
 }
 
-void Storage::KeepLastGood(const std::string& path) {
-#if !CF_SAVE_FLUSH_INLINE
-    // A file of an earlier run is on the disk by now; one of this run only once its flush is.
-    if (const auto it = written_.find(path); it != written_.end()) {
-        std::lock_guard lock(flushedMutex_);
-        const auto done = flushed_.find(path);
-        if (done == flushed_.end() || done->second != it->second)
-            return;  // the copy kept earlier is older, but whole
-    }
-    // A link is no copy: the kept file is the very one whose flush is done.
-    static std::atomic<unsigned long> links{0};
-    const std::string good = LastGoodPath(path);
-    const std::string tmp =
-        good + "." + std::to_string(::getpid()) + "-" + std::to_string(++links) + ".tmp";
-    if (::link(path.c_str(), tmp.c_str()) != 0)
-        return;  // no file yet, or a folder that takes no links: the write goes on without
-    // A copy that is the very file already (its replace failed last time) is left as it is, and
-    // rename then leaves both names; the link is dropped either way.
-    ::rename(tmp.c_str(), good.c_str());
-    ::unlink(tmp.c_str());
-#else
-    (void)path;
-#endif
+void Storage::PostKeep(const std::string& path, const std::string& hold) {
+    flusher_.Post(
+        [good = LastGoodPath(path), hold, rename = calls_.rename, unlink = calls_.unlink] {
+            // The very file as its copy already (its replace failed last time) leaves both names;
+            // the held one is dropped either way.
+            rename(hold.c_str(), good.c_str());
+            unlink(hold.c_str());
+        });
 }
 
-void Storage::PostFlush(int fd, const std::string& path, std::uint64_t write) {
+void Storage::PostFlush(int fd, const std::string& path, const std::string& hold,
+                        std::uint64_t write) {
     const fs::path parent = fs::path(path).parent_path();
     const std::string folder = parent.empty() ? "." : parent.string();
-    flusher_.Post(
-        [this, fd, path, folder, write, flush = calls_.flush, syncFolder = calls_.syncFolder] {
-            const int flushed = flush(fd);
-            const int err = errno;
-            ::close(fd);
-            // A folder that cannot be flushed fails nothing: the file is in place, and at worst a
-            // power cut brings back the copy kept before it.
-            syncFolder(folder.c_str());
-            std::lock_guard lock(flushedMutex_);
-            if (flushed == 0)
-                flushed_[path] = write;
-            else
-                flushFailures_.push_back("Could not flush " + path + " to the disk (" +
-                                         std::strerror(err) +
-                                         "); a power cut may bring back an older copy");
-        });
+    flusher_.Post([this, fd, path, hold, folder, write, c = calls_] {
+        const int flushed = c.flush(fd);
+        const int err = errno;
+        ::close(fd);
+        // A folder that cannot be flushed fails nothing: the file is in place, and at worst a
+        // power cut brings back the copy kept before it.
+        c.syncFolder(folder.c_str());
+        // A name kept for a file whose flush failed: that file is no longer in place now.
+        if (const auto it = heldAfterFailure_.find(path); it != heldAfterFailure_.end()) {
+            c.unlink(it->second.c_str());
+            heldAfterFailure_.erase(it);
+        }
+        if (!hold.empty()) {
+            if (flushed == 0) {
+                // The copy it replaces goes here, off the main thread, with its blocks.
+                if (c.rename(hold.c_str(), LastGoodPath(path).c_str()) != 0)
+                    c.unlink(hold.c_str());
+            } else {
+                // Not whole on the disk, so no last good copy; the name stays until the file
+                // is replaced, so that replace does not free it on the main thread.
+                heldAfterFailure_[path] = hold;
+            }
+        }
+        std::lock_guard lock(flushedMutex_);
+        flushResults_.push_back({path, write, flushed == 0,
+                                 flushed == 0 ? std::string()
+                                              : "Could not flush " + path + " to the disk (" +
+                                                    std::strerror(err) +
+                                                    "); a power cut may bring back an older copy"});
+    });
+}
+
+void Storage::KeepTogether(std::vector<std::string> paths) {
+    for (const Together& t : together_)
+        if (t.paths == paths)
+            return;
+    Together t;
+    t.held.assign(paths.size(), 0);
+    t.chosen.assign(paths.size(), 0);
+    t.paths = std::move(paths);
+    together_.push_back(std::move(t));
+}
+
+void Storage::ChooseMoment(std::size_t group) {
+    Together& t = together_[group];
+    t.chosenYet = true;
+    const std::size_t n = t.paths.size();
+    // Each file's versions still there: the file itself and its last good copy. A version a
+    // power cut left short does not parse; one written before generations carries 0.
+    struct Version {
+        bool whole = false;
+        std::vector<std::uint64_t> stamp;
+    };
+    std::vector<std::array<Version, 2>> versions(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const std::string p = k == 0 ? t.paths[i] : LastGoodPath(t.paths[i]);
+            Version& v = versions[i][static_cast<std::size_t>(k)];
+            const auto text = ReadText(p);
+            v.whole = text && IsJsonObject(*text);
+            v.stamp = ReadStamp(p, n);
+            for (const std::uint64_t g : v.stamp)
+                generation_ = std::max(generation_, g);
+        }
+    auto gen = [&](std::size_t i, int k) -> std::uint64_t {
+        if (k < 0)
+            return 0;
+        const auto& stamp = versions[i][static_cast<std::size_t>(k)].stamp;
+        return stamp.empty() ? 0 : stamp[i];
+    };
+    // Every way of taking one whole version of each file (or none, where neither is whole). A
+    // way is a moment the game had when the newest version in it names the generation of every
+    // other: that is what was in place right after it was written.
+    std::vector<std::vector<int>> options(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 2; ++k)
+            if (versions[i][static_cast<std::size_t>(k)].whole)
+                options[i].push_back(k);
+        if (options[i].empty())
+            options[i].push_back(-1);
+    }
+    std::vector<int> way(n), best, newestEach(n);
+    for (std::size_t i = 0; i < n; ++i)
+        newestEach[i] = options[i][0];
+    std::uint64_t bestGen = 0;
+    int bestMains = -1;
+    std::vector<std::size_t> at(n, 0);
+    for (;;) {
+        for (std::size_t i = 0; i < n; ++i)
+            way[i] = options[i][at[i]];
+        std::size_t newest = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            if (gen(i, way[i]) > gen(newest, way[newest]))
+                newest = i;
+        const std::uint64_t top = gen(newest, way[newest]);
+        bool real = true;
+        if (top > 0) {
+            const auto& stamp = versions[newest][static_cast<std::size_t>(way[newest])].stamp;
+            for (std::size_t i = 0; i < n; ++i)
+                real = real && gen(i, way[i]) == stamp[i];
+        }
+        const int mains = static_cast<int>(std::count(way.begin(), way.end(), 0));
+        if (real && (best.empty() || top > bestGen || (top == bestGen && mains > bestMains))) {
+            best = way;
+            bestGen = top;
+            bestMains = mains;
+        }
+        std::size_t i = 0;
+        while (i < n && ++at[i] == options[i].size())
+            at[i++] = 0;
+        if (i == n)
+            break;
+    }
+    if (best.empty()) {
+        // No moment of all of them is left whole: each file's newest whole version, as before
+        // there were generations.
+        best = newestEach;
+        log_.Write("No saved moment of " + t.paths.front() +
+                   " and the files kept with it is whole; each loads its newest whole copy");
+    } else if (best != newestEach) {
+        log_.Write("After a loss on the disk the saved files are loaded as of generation " +
+                   std::to_string(bestGen) + ", the newest moment all of them still have");
+    }
+    t.chosen = best;
+    for (std::size_t i = 0; i < n; ++i)
+        t.held[i] = gen(i, best[i]);
+}
+
+std::optional<std::string> Storage::ReadSave(
+    const std::string& path,
+    const std::function<bool(const std::string& text, std::string* why)>& parses,
+    std::string* error) {
+    int choice = 0;
+    for (std::size_t g = 0; g < together_.size(); ++g)
+        for (std::size_t i = 0; i < together_[g].paths.size(); ++i)
+            if (together_[g].paths[i] == path) {
+                if (!together_[g].chosenYet)
+                    ChooseMoment(g);
+                choice = together_[g].chosen[i];
+            }
+    std::string reason;
+    auto text = ReadData(path, &reason);
+    if (!text && IsKept(path)) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    }
+    const bool missing = !text && reason.empty();
+    if (text) {
+        std::string why;
+        const bool whole = parses(*text, &why);
+        if (whole && choice != 1)
+            return text;
+        if (whole) {
+            // Whole, but of a later moment than what the other files still have.
+            reason = path + " is newer than the files saved with it";
+            MoveAside(path, "newer than the files saved with it", ".newer");
+        } else {
+            reason = why;
+            MoveAside(path, why);
+        }
+    }
+    if (auto good = ReadText(LastGoodPath(path))) {
+        std::string why;
+        if (parses(*good, &why)) {
+            log_.Write("Restored " + path + " from its last good copy");
+            if (missing && notices_)
+                notices_->Post("A missing save was restored from its last good copy", path);
+            return good;
+        }
+    }
+    if (error)
+        *error = reason;
+    return std::nullopt;
 }
 
 std::optional<std::string> Storage::ReadLastGood(const std::string& path) const {
@@ -303,13 +562,30 @@ void Storage::WaitForFlushes() {
 }
 
 void Storage::ReportFlushFailures() {
-    std::vector<std::string> failures;
+    std::vector<FlushResult> results;
     {
         std::lock_guard lock(flushedMutex_);
-        failures.swap(flushFailures_);
+        results.swap(flushResults_);
     }
-    for (const std::string& line : failures)
-        ReportSaveFailure(line);
+    for (const FlushResult& r : results) {
+        if (!r.ok) {
+            SaveFailed(r.path);
+            ReportSaveFailure(r.failure);
+        } else if (const auto it = written_.find(r.path);
+                   it != written_.end() && it->second == r.write) {
+            SaveDone(r.path);
+        }
+    }
+}
+
+void Storage::SaveFailed(const std::string& path) {
+    unsaved_.insert(path);
+}
+
+void Storage::SaveDone(const std::string& path) {
+    // Progress is saved again once every file that failed has been written whole since.
+    if (unsaved_.erase(path) && unsaved_.empty() && notices_)
+        notices_->SavesResumed();
 }
 
 bool Storage::Holds(const std::string& path, const std::string& text) const {
@@ -340,34 +616,74 @@ bool Storage::Holds(const std::string& path, const std::string& text) const {
 }
 
 bool Storage::AppendLine(const std::string& path, const std::string& line) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (st.type() != fs::file_type::not_found) {
-        if (st.type() != fs::file_type::regular)
-            return false;
-        if (const auto size = fs::file_size(path, ec); !ec && size + line.size() >= kMaxLogBytes)
-            fs::rename(path, path + ".1", ec);
-    }
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (!out)
+    auto refuse = [&](const std::string& why) {
+        if (logsRefused_.insert(path).second)
+            log_.Write("Not appending to " + path + ": " + why);
         return false;
-    out << line << '\n';
-    return static_cast<bool>(out);
+    };
+    // No link followed: a log that names a file elsewhere would have the game write there.
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("it is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) + line.size() >= kMaxLogBytes) {
+        ::close(fd);
+        const std::string older = path + ".1";
+        // The older part it replaces keeps a descriptor until the flusher closes it, so its
+        // blocks are let go there.
+        const int replaced = ::open(older.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (::rename(path.c_str(), older.c_str()) != 0) {
+            if (replaced >= 0)
+                ::close(replaced);
+            return refuse(std::string("cannot keep its older part: ") + std::strerror(errno));
+        }
+        if (replaced >= 0)
+            flusher_.Post([replaced] { ::close(replaced); });
+        fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0644);
+        if (fd < 0)
+            return refuse(std::strerror(errno));
+    }
+    const std::string text = line + '\n';
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return done == text.size();
 }
 
-bool Storage::MoveAside(const std::string& path, const std::string& reason) {
-    // An earlier .corrupt file is someone's data too: never overwrite it.
-    std::string aside = path + ".corrupt";
+bool Storage::MoveAside(const std::string& path, const std::string& reason,
+                        const std::string& suffix) {
+    // An earlier file set aside is someone's data too: never overwrite it.
+    std::string aside = path + suffix;
     for (int n = 1; Exists(aside) || FolderExists(aside); ++n)
-        aside = path + ".corrupt." + std::to_string(n);
+        aside = path + suffix + "." + std::to_string(n);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
         log_.Write("Could not move unreadable file " + path + " aside: " + std::strerror(errno));
         return false;
     }
     ++changes_;
-    log_.Write("Unreadable file " + path + " (" + reason + ") was moved to " + aside);
-    if (notices_)
-        notices_->Post("A damaged file was set aside", aside);
+    if (suffix == ".corrupt") {
+        log_.Write("Unreadable file " + path + " (" + reason + ") was moved to " + aside);
+        if (notices_)
+            notices_->Post("A damaged file was set aside", aside);
+    } else {
+        log_.Write("File " + path + " (" + reason + ") was moved to " + aside);
+        if (notices_)
+            notices_->Post("A save that did not match the others was set aside", aside);
+    }
     return true;
 }
 

@@ -20,10 +20,12 @@ class Trace;
 // The persistent data folder and whole-text files in it. Every write replaces its file
 // atomically within the call: a temporary file beside it, renamed over the old one. The waits
 // for the disk (the file's flush, then its folder's) come after, on the flusher's thread, in
-// the order of the writes. Until they are done a power cut may leave the new file short, so the
-// file in place is kept beside it as <file>.good first, once its own flush is done: a loader
-// finding the file broken falls back to that. A write that fails, up to and including the
-// rename, removes the temporary and leaves the old file as it was.
+// the order of the writes. Until they are done a power cut may leave the new file short, so
+// once a file's flush is done the flusher links it as <file>.good: a loader finding the file
+// broken or missing falls back to that. Nothing the main thread does drops the last name of a
+// file: the file a write replaces keeps a second name until the flusher lets it go, so freeing
+// its blocks (a TRIM on some disks) never waits in a frame. A write that fails, up to and
+// including the rename, removes the temporary and leaves the old file as it was.
 class Storage {
   public:
     // The system calls a write goes through. Tests replace them to fail the way a full disk or
@@ -37,6 +39,8 @@ class Storage {
         std::function<int(const char* folder)> syncFolder;  // fsync of the folder itself
         std::function<int(const char* path)> openRead;      // open for reading, not blocking
         std::function<long(int fd, void* data, std::size_t size)> read;
+        std::function<int(const char* from, const char* to)> link;
+        std::function<int(const char* path)> unlink;
     };
     static FileCalls SystemFileCalls();
 
@@ -84,13 +88,26 @@ class Storage {
     void WaitForFlushes();
     // Logs, once each, the flushes that failed since the last call; the frame calls it.
     void ReportFlushFailures();
+    // Files that make one state together (the profile and the park): every write of one of
+    // them is stamped with the generation of each, so that after a power cut the versions
+    // loaded are those of one moment the game had. Before the first ReadSave of any of them.
+    void KeepTogether(std::vector<std::string> paths);
+    // A save file to load. Its text; when it is broken (parses says no, and why) it is moved
+    // aside, and when it is missing or broken its last good copy is taken, and the player told.
+    // With files kept together, the versions of the newest moment that all of them still have.
+    // Nothing, with *error empty, when there is no save; with *error, when one was not usable.
+    std::optional<std::string> ReadSave(
+        const std::string& path,
+        const std::function<bool(const std::string& text, std::string* why)>& parses,
+        std::string* error = nullptr);
     // Appends one line to an event log; logs are not player data, so no atomic replace. Only a
     // regular file (or none yet) is written; past kMaxLogBytes it becomes <path>.1, replacing
     // an older one, and a new file is begun.
     bool AppendLine(const std::string& path, const std::string& line);
     // Moves a file whose content is broken aside as <path>.corrupt so nothing overwrites it,
     // and says so in the log and to the player.
-    bool MoveAside(const std::string& path, const std::string& reason);
+    bool MoveAside(const std::string& path, const std::string& reason,
+                   const std::string& suffix = ".corrupt");
     // Removes the temporaries that writes killed half-way left under folder. Only for the one
     // game that holds the folder's lock: another's could still be writing them.
     static int RemoveStaleTemporaries(const std::string& folder);
@@ -107,9 +124,24 @@ class Storage {
   private:
     // Whether the file at path is a regular file holding exactly text.
     bool Holds(const std::string& path, const std::string& text) const;
-    // Links the file in place as its last good copy, when its flush is done.
-    void KeepLastGood(const std::string& path);
-    void PostFlush(int fd, const std::string& path, std::uint64_t write);
+    void PostFlush(int fd, const std::string& path, const std::string& hold, std::uint64_t write);
+    // Gives a name held for the flusher to the last good copy, dropping the copy it replaces.
+    void PostKeep(const std::string& path, const std::string& hold);
+    std::string HoldName(const std::string& path);
+    // The generation stamp of a file written now: the generation of each file kept with it.
+    std::string Stamp(const std::string& path);
+    void ChooseMoment(std::size_t group);
+    void SaveFailed(const std::string& path);
+    void SaveDone(const std::string& path);
+
+    // One set of files kept together: for each, the generation of the version in place, and
+    // the version chosen at the load (0: the file itself, 1: its last good copy, -1: neither).
+    struct Together {
+        std::vector<std::string> paths;
+        std::vector<std::uint64_t> held;
+        std::vector<int> chosen;
+        bool chosenYet = false;
+    };
 
     Log& log_;
     Trace& trace_;
@@ -121,8 +153,18 @@ class Storage {
     std::uint64_t writes_ = 0;
     std::map<std::string, std::uint64_t> written_;  // the last write of each file
     std::mutex flushedMutex_;
-    std::map<std::string, std::uint64_t> flushed_;  // the last write of each file on the disk
-    std::vector<std::string> flushFailures_;
+    struct FlushResult {
+        std::string path;
+        std::uint64_t write;
+        bool ok;
+        std::string failure;
+    };
+    std::vector<FlushResult> flushResults_;                // since the last report
+    std::map<std::string, std::string> heldAfterFailure_;  // flusher's only
+    std::vector<Together> together_;
+    std::uint64_t generation_ = 0;
+    std::set<std::string> unsaved_;  // files whose last write did not reach the disk
+    std::set<std::string> logsRefused_;
     // Last, so it is the first to go: what is queued still finds everything above.
     SaveFlusher flusher_;
 };
