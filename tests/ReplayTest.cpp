@@ -119,13 +119,13 @@ TEST_F(RecordingTest, AReplayNeedsARecordingAndAnEmptyFolder) {
               std::vector<std::string>{"not a recording (no recording line)"});
     test::WriteFile(dir / "b/left.txt", "x");
     const auto r =
-        Replay::Run("recording 1\nseed 1\nframes 2\n", CROWDFORGE_TEST_ASSETS, dir / "b", out);
+        Replay::Run("recording 2\nseed 1\nframes 2\n", CROWDFORGE_TEST_ASSETS, dir / "b", out);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_NE(r.errors[0].find("needs an empty data folder"), std::string::npos);
     std::vector<std::string> errors;
     HeadlessScript s;
-    EXPECT_FALSE(s.Parse("recording 1\nframes 1\nseed 2\n", errors));
-    EXPECT_FALSE(s.Parse("recording 1\nframes 1\n", errors));
+    EXPECT_FALSE(s.Parse("recording 2\nframes 1\nseed 2\n", errors));
+    EXPECT_FALSE(s.Parse("recording 2\nframes 1\n", errors));
 }
 
 TEST(Base64Test, BytesComeBackAsTheyWere) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "platform/ComponentType.h"
@@ -58,9 +59,10 @@ void Canonical(const Json& j, std::string& out) {
     }
 }
 
-void Visit(const GameObject& o, const std::string& path, std::string& out) {
+// One object's line: its path, active flags, position and every declared field.
+void Record(const GameObject& o, std::string& out) {
     const Vec3 p = o.transform().position();
-    out += fmt::format("{}|{}{}|{},{},{}|", path, o.activeSelf() ? 'a' : '-',
+    out += fmt::format("{}|{}{}|{},{},{}|", ScenePath::Of(o), o.activeSelf() ? 'a' : '-',
                        o.activeInHierarchy() ? 'h' : '-', Rounded(p.x), Rounded(p.y), Rounded(p.z));
     for (const auto& c : o.components()) {
         if (c->destroyRequested())
@@ -76,32 +78,53 @@ void Visit(const GameObject& o, const std::string& path, std::string& out) {
             }
     }
     out += '\n';
-    // Paths as ScenePath writes them, counted once per parent.
-    std::map<std::string, int> count, seen;
-    for (const Transform* child : o.transform().children())
-        if (!child->gameObject().destroyRequested())
-            ++count[child->gameObject().name];
-    for (const Transform* child : o.transform().children()) {
-        const GameObject& c = child->gameObject();
-        if (c.destroyRequested())
-            continue;
-        const int k = seen[c.name]++;
-        Visit(c, path + "/" + c.name + (count[c.name] > 1 ? "[" + std::to_string(k) + "]" : ""),
-              out);
-    }
 }
 
-bool LeftOut(const std::string& relative) {
+const std::string& RootName(const GameObject& o) {
+    const Transform* t = &o.transform();
+    while (t->parent())
+        t = t->parent();
+    return t->gameObject().name;
+}
+
+// Hashes the lines of the live objects whose place in the scene's list (counted from 0) is
+// slot modulo every, each into its root's part.
+void HashObjects(Engine& engine, std::uint64_t slot, std::uint64_t every,
+                 std::map<std::string, std::uint64_t>& parts) {
+    g_dataFolder = engine.storage.dataFolder();
+    const ScenePath::Batch batch(engine.scene);
+    std::uint64_t place = 0;
+    std::string line;
+    for (const auto& o : engine.scene.objects()) {
+        if (o->destroyRequested())
+            continue;
+        if (place++ % every != slot)
+            continue;
+        line.clear();
+        Record(*o, line);
+        auto [at, fresh] = parts.try_emplace(RootName(*o), StateDigest::Fnv(""));
+        at->second = StateDigest::Fnv(line, at->second);
+    }
+    g_dataFolder.clear();
+}
+
+}  // namespace
+
+bool StateDigest::ReadBack(const std::string& relative) {
     auto ends = [&](const char* tail) {
         const std::string t = tail;
         return relative.size() >= t.size() &&
                relative.compare(relative.size() - t.size(), t.size(), t) == 0;
     };
-    return relative.rfind("events/", 0) == 0 || relative.rfind("recordings/", 0) == 0 ||
-           ends(".good") || ends(".tmp");
+    // A name with a space or a control character in it is none the game gives, and a
+    // recording's line could not carry it.
+    for (const unsigned char c : relative)
+        if (c <= ' ' || c == 0x7f)
+            return false;
+    return !relative.empty() && relative.rfind("events/", 0) != 0 &&
+           relative.rfind("recordings/", 0) != 0 && !ends(".good") && !ends(".tmp") &&
+           !ends(".corrupt") && relative.find(".corrupt.") == std::string::npos;
 }
-
-}  // namespace
 
 std::uint64_t StateDigest::Fnv(const std::string& bytes, std::uint64_t h) {
     for (const unsigned char c : bytes) {
@@ -126,7 +149,7 @@ std::map<std::string, std::string> StateDigest::DataFiles(Engine& engine) {
         if (!it->is_regular_file(ec))
             continue;
         const std::string relative = fs::relative(it->path(), root, ec).generic_string();
-        if (ec || LeftOut(relative))
+        if (ec || !ReadBack(relative))
             continue;
         if (auto text = engine.storage.ReadText(it->path().string()))
             files[relative] = std::move(*text);
@@ -135,27 +158,59 @@ std::map<std::string, std::string> StateDigest::DataFiles(Engine& engine) {
 }
 
 StateDigest::Parts StateDigest::Of(Engine& engine) {
-    std::map<std::string, std::string> scene;  // text per root name
-    g_dataFolder = engine.storage.dataFolder();
-    const ScenePath::Batch batch(engine.scene);
-    for (const GameObject* root : engine.scene.Roots())
-        Visit(*root, ScenePath::Of(*root), scene[root->name]);
-    g_dataFolder.clear();
+    std::map<std::string, std::uint64_t> scene;
+    HashObjects(engine, 0, 1, scene);
     Parts parts;
-    for (const auto& [name, text] : scene)
-        parts["scene:" + name] = Hex(Fnv(text));
+    for (const auto& [name, hash] : scene)
+        parts["scene:" + name] = Hex(hash);
     for (const auto& [path, bytes] : DataFiles(engine))
         parts["file:" + path] = Hex(Fnv(bytes));
     return parts;
 }
 
-std::string StateDigest::FolderDigest(const std::string& folder) {
+std::optional<StateDigest::Parts> StateDigest::Spread::Step(Engine& engine) {
+    const std::uint64_t frame = engine.time.frame;
+    HashObjects(engine, frame % every_, every_, scene_);
+    if (frame % every_ != 0)
+        return std::nullopt;
+    Parts parts;
+    for (const auto& [name, hash] : scene_)
+        parts["scene:" + name] = Hex(hash);
+    scene_.clear();
+    // The files change only when the game replaces one: read again only then.
+    if (!filesRead_ || engine.storage.changes() != filesAt_) {
+        files_.clear();
+        for (const auto& [path, bytes] : DataFiles(engine))
+            files_["file:" + path] = Hex(Fnv(bytes));
+        filesAt_ = engine.storage.changes();
+        filesRead_ = true;
+    }
+    parts.insert(files_.begin(), files_.end());
+    return parts;
+}
+
+bool StateDigest::PlayedBy(const std::string& relative) {
+    // The renderer's and the sound's alone: models and their catalogue of looks (colours,
+    // clips, light), sounds, fonts and notes. Rules, levels, templates and the scene stay, as
+    // does any file not known to be look alone.
+    static const char* const kLooks[] = {"models/", "audio/", "render/", "fonts/"};
+    for (const char* folder : kLooks)
+        if (relative.rfind(folder, 0) == 0)
+            return false;
+    const std::string ext = fs::path(relative).extension().string();
+    return ext != ".glb" && ext != ".wav" && ext != ".ogg" && ext != ".ttf" && ext != ".otf" &&
+           ext != ".png" && ext != ".md";
+}
+
+std::string StateDigest::AssetsDigest(const std::string& folder) {
     std::vector<std::pair<std::string, fs::path>> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec))
-            files.emplace_back(fs::relative(it->path(), folder, ec).generic_string(), it->path());
+            if (std::string name = fs::relative(it->path(), folder, ec).generic_string();
+                PlayedBy(name))
+                files.emplace_back(std::move(name), it->path());
     std::sort(files.begin(), files.end());
     std::uint64_t h = Fnv("");
     for (const auto& [name, path] : files) {
