@@ -110,6 +110,9 @@ std::string AssetsOf(const GameOptions& options) {
 bool SaveRecording(const SessionRecorder& recorder, const std::string& path,
                    Notices* notices = nullptr) {
     std::string error;
+    std::error_code ec;
+    if (const auto folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
     if (recorder.Save(path, error))
         return true;
     if (notices)

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,7 +12,6 @@
 
 #include "platform/ComponentType.h"
 #include "platform/Engine.h"
-#include "platform/ScenePath.h"
 
 namespace cf {
 
@@ -20,11 +20,20 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string Rounded(double v) {
-    if (!std::isfinite(v))
-        return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
-    std::string s = fmt::format("{:.3f}", v);
-    return s == "-0.000" ? "0.000" : s;
+// Thousandths, as a whole number: cheaper than a decimal print and the same to the digest.
+void AppendRounded(double v, std::string& out) {
+    if (!std::isfinite(v)) {
+        out += std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+        return;
+    }
+    const double scaled = std::round(v * 1000.0);
+    if (std::fabs(scaled) >= 9.0e15) {
+        out += fmt::format("{:.0f}", scaled);
+        return;
+    }
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(scaled)).ptr;
+    out.append(text, end);
 }
 
 // Where the data folder is says nothing about the game: paths under it are written relative.
@@ -37,7 +46,7 @@ void Canonical(const Json& j, std::string& out) {
         out +=
             text.rfind(g_dataFolder, 0) == 0 ? "<data>" + text.substr(g_dataFolder.size()) : text;
     } else if (j.is_number_float()) {
-        out += Rounded(j.get<double>());
+        AppendRounded(j.get<double>(), out);
     } else if (j.is_array()) {
         out += '[';
         for (const Json& e : j) {
@@ -59,11 +68,40 @@ void Canonical(const Json& j, std::string& out) {
     }
 }
 
-// One object's line: its path, active flags, position and every declared field.
+// An object's place in the hierarchy: each name from the root with its place among its
+// siblings, which says as much as a scene path and needs no counting of names. (Roots of one
+// name share their part; their objects keep the scene's order in it.)
+void AppendPlace(const GameObject& o, std::string& out) {
+    const Transform* parent = o.transform().parent();
+    if (!parent) {
+        out += o.name;
+        return;
+    }
+    AppendPlace(parent->gameObject(), out);
+    const auto& siblings = parent->children();
+    const auto index = static_cast<size_t>(
+        std::find(siblings.begin(), siblings.end(), &o.transform()) - siblings.begin());
+    out += '/';
+    out += o.name;
+    out += '#';
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, index).ptr);
+}
+
+// One object's line: its place, active flags, position and every declared field.
 void Record(const GameObject& o, std::string& out) {
+    AppendPlace(o, out);
+    out += '|';
+    out += o.activeSelf() ? 'a' : '-';
+    out += o.activeInHierarchy() ? 'h' : '-';
+    out += '|';
     const Vec3 p = o.transform().position();
-    out += fmt::format("{}|{}{}|{},{},{}|", ScenePath::Of(o), o.activeSelf() ? 'a' : '-',
-                       o.activeInHierarchy() ? 'h' : '-', Rounded(p.x), Rounded(p.y), Rounded(p.z));
+    AppendRounded(p.x, out);
+    out += ',';
+    AppendRounded(p.y, out);
+    out += ',';
+    AppendRounded(p.z, out);
+    out += '|';
     for (const auto& c : o.components()) {
         if (c->destroyRequested())
             continue;
@@ -88,17 +126,15 @@ const std::string& RootName(const GameObject& o) {
 }
 
 // Hashes the lines of the live objects whose place in the scene's list (counted from 0) is
-// slot modulo every, each into its root's part.
+// slot modulo every, each into its root's part. Only those are looked at: the list itself is
+// passed over without touching the others.
 void HashObjects(Engine& engine, std::uint64_t slot, std::uint64_t every,
                  std::map<std::string, std::uint64_t>& parts) {
     g_dataFolder = engine.storage.dataFolder();
-    const ScenePath::Batch batch(engine.scene);
     std::uint64_t place = 0;
     std::string line;
     for (const auto& o : engine.scene.objects()) {
-        if (o->destroyRequested())
-            continue;
-        if (place++ % every != slot)
+        if (place++ % every != slot || o->destroyRequested())
             continue;
         line.clear();
         Record(*o, line);
