@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "AutoplayRun.h"
 #include "Game.h"
@@ -20,6 +21,7 @@
 #include "content/ContentLoader.h"
 #include "content/DataFormatDoc.h"
 #include "platform/FolderLock.h"
+#include "platform/Notices.h"
 #include "platform/Screen.h"
 #include "platform/SessionRecorder.h"
 #include "platform/StateDigest.h"
@@ -29,10 +31,6 @@
 namespace cf {
 
 namespace {
-
-// Larger scripts are no script of ours; reading one whole (or /dev/zero) would only exhaust
-// memory.
-constexpr std::size_t kMaxScriptBytes = 1u << 20;
 
 // One game per data folder: a second one would overwrite what the first saved. The folder is
 // locked until lock goes; a refusal is said on standard error.
@@ -51,28 +49,45 @@ bool LockDataFolder(GameOptions& options, FolderLock& lock) {
     return true;
 }
 
-bool ReadScript(const std::string& path, std::string& text, std::string& error) {
+// Where --record may write: not over a file the game keeps in its data folder (written at the
+// end, it would replace the profile), only under its recordings/ or outside it.
+bool RecordPathAllowed(const std::string& record, const std::string& dataDir, std::string& why) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "it is a folder";
+    if (fs::is_directory(record, ec)) {
+        why = "it is a folder";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open it";
+    const fs::path target = fs::weakly_canonical(fs::absolute(record, ec), ec);
+    const fs::path data = fs::weakly_canonical(
+        fs::absolute(dataDir.empty() ? Storage::DefaultDataFolder() : dataDir, ec), ec);
+    const fs::path inside = target.lexically_relative(data);
+    if (inside.empty() || *inside.begin() == "..")
+        return true;
+    if (*inside.begin() == "recordings" && std::distance(inside.begin(), inside.end()) > 1)
+        return true;
+    why = "it is inside the data folder " + data.string() +
+          ", where it would replace the game's own files (write it elsewhere, or under the "
+          "folder's recordings/)";
+    return false;
+}
+
+// The documents the doc commands rewrite: ours are small regular files, and anything else (a
+// folder, a device that never ends) is no document.
+bool DocumentFile(const std::string& path, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        why = path + ": no such file";
         return false;
     }
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        const auto n = static_cast<std::size_t>(in.gcount());
-        if (text.size() + n > kMaxScriptBytes) {
-            error = fmt::format("larger than {} KiB", kMaxScriptBytes >> 10);
-            return false;
-        }
-        text.append(chunk, n);
+    if (!fs::is_regular_file(status)) {
+        why = path + ": not a regular file";
+        return false;
     }
-    if (in.bad()) {
-        error = "cannot read it";
+    if (fs::file_size(path, ec) > (4u << 20) || ec) {
+        why = path + ": larger than 4 MiB, no document of ours";
         return false;
     }
     return true;
@@ -90,11 +105,20 @@ std::string AssetsOf(const GameOptions& options) {
     return options.assetsDir.empty() ? std::string(CROWDFORGE_DEFAULT_ASSETS) : options.assetsDir;
 }
 
-bool SaveRecording(const SessionRecorder& recorder, const std::string& path) {
+// A recording that could not be written is said to the player (notices, when the game is
+// still there to post them), not only logged.
+bool SaveRecording(const SessionRecorder& recorder, const std::string& path,
+                   Notices* notices = nullptr) {
     std::string error;
+    std::error_code ec;
+    if (const auto folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
     if (recorder.Save(path, error))
         return true;
-    std::cerr << "crowdforge: " << error << "\n";
+    if (notices)
+        notices->Post("The recording could not be saved", error);
+    else
+        std::cerr << "crowdforge: The recording could not be saved (" << error << ")\n";
     return false;
 }
 
@@ -115,13 +139,14 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
         }
         std::cout << "crowdforge: " << (noWindow.empty() ? "" : "no window: " + noWindow + "; ")
                   << "running the built-in headless script (data in " << options.dataDir << ")\n";
-    } else if (std::string why; !ReadScript(scriptPath, text, why)) {
-        std::cerr << "crowdforge: cannot read the script " << scriptPath << ": " << why << "\n";
+    } else if (std::string why; !HeadlessScript::ReadFile(scriptPath, text, why, replay)) {
+        std::cerr << "crowdforge: cannot read the " << (replay ? "recording " : "script ")
+                  << scriptPath << ": " << why << "\n";
         return 2;
     }
     HeadlessScript script;
     std::vector<std::string> errors;
-    if (!script.Parse(text, errors)) {
+    if (!script.Parse(std::move(text), errors, replay)) {
         for (const auto& e : errors)
             std::cerr << (scriptPath.empty() ? "built-in" : scriptPath) << ": " << e << "\n";
         return 2;
@@ -146,7 +171,7 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
             return 2;
         }
         if (!start.assetsDigest.empty() &&
-            StateDigest::FolderDigest(AssetsOf(options)) != start.assetsDigest)
+            StateDigest::AssetsDigest(AssetsOf(options)) != start.assetsDigest)
             std::cerr << "crowdforge: the assets differ from the recording's; the replay goes "
                          "on, and a changed rule shows at the first check it changes\n";
     }
@@ -173,7 +198,7 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
     for (const auto& e : errors)
         std::cerr << scriptPath << ": " << e << "\n";
     recorder.End();
-    if (!record.empty() && !SaveRecording(recorder, record))
+    if (!record.empty() && !SaveRecording(recorder, record, &game.engine().notices))
         return 2;
     if (ok && start.recording)
         std::cout << "crowdforge: replayed " << scriptPath << " to frame "
@@ -182,7 +207,8 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
         std::error_code ec;
         std::filesystem::remove_all(*scratch, ec);
     }
-    return ok ? 0 : 1;
+    // The trace is the run's output as much as the dumps: one cut short is no success.
+    return ok && game.engine().trace.failure().empty() ? 0 : 1;
 }
 
 // scratch: play on a folder of its own that is removed afterwards, so a demonstration leaves a
@@ -265,7 +291,7 @@ int RunWindowed(GameOptions options, GameWindow& window, const std::string& reco
     }
     window.SetRecorder(&playing->recorder);
     const bool shown = window.Run(game.engine(), playing);
-    if (!record.empty() && !SaveRecording(playing->recorder, record))
+    if (!record.empty() && !SaveRecording(playing->recorder, record, &game.engine().notices))
         return 2;
     return shown ? 0 : 1;
 }
@@ -322,9 +348,11 @@ int RunApp(int argc, char** argv) {
             int w = 0, h = 0;
             char x = 0, extra = 0;
             return std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) == 3 && x == 'x' &&
-                           w >= 64 && h >= 64 && w <= 8192 && h <= 8192
+                           w >= 64 && h >= 64 && HeadlessScript::ScreenSizeAllowed(w, h)
                        ? std::string()
-                       : std::string("expected WIDTHxHEIGHT, each 64 to 8192");
+                       : fmt::format("expected WIDTHxHEIGHT, each 64 to {}, {} pixels at most",
+                                     HeadlessScript::kMaxScreenSide,
+                                     HeadlessScript::kMaxScreenPixels);
         });
     std::string safeArea;
     app.add_option("--safe-area", safeArea,
@@ -389,9 +417,19 @@ int RunApp(int argc, char** argv) {
         options.screen.height = windowOptions.height;
     }
     Screen::ParseInsets(safeArea, options.screen.insets);
-    // An empty folder name would fall back to the real profile without a word.
-    if (app.count("--data-dir") > 0 && options.dataDir.empty()) {
-        std::cerr << "crowdforge: --data-dir needs a folder\n";
+    // An empty folder name would fall back to the real profile without a word, and an empty
+    // file name would be a run's output lost.
+    for (const auto& [option, value, what] :
+         {std::tuple{"--data-dir", &options.dataDir, "a folder"},
+          std::tuple{"--assets", &options.assetsDir, "a folder"},
+          std::tuple{"--trace", &options.tracePath, "a file"},
+          std::tuple{"--record", &record, "a file"}})
+        if (app.count(option) > 0 && value->empty()) {
+            std::cerr << "crowdforge: " << option << " needs " << what << "\n";
+            return 2;
+        }
+    if (std::string why; !record.empty() && !RecordPathAllowed(record, options.dataDir, why)) {
+        std::cerr << "crowdforge: cannot record to " << record << ": " << why << "\n";
         return 2;
     }
     if (*seedOpt) {
@@ -406,7 +444,8 @@ int RunApp(int argc, char** argv) {
     }
     if (*scriptDoc) {
         std::string error;
-        if (!HeadlessScript::UpdateDoc(scriptDocPath, &error)) {
+        if (!DocumentFile(scriptDocPath, error) ||
+            !HeadlessScript::UpdateDoc(scriptDocPath, &error)) {
             std::cerr << "crowdforge: " << error << "\n";
             return 2;
         }
@@ -416,7 +455,8 @@ int RunApp(int argc, char** argv) {
         return RunHeadless(std::move(options), replay, "", true, record);
     if (*doc) {
         std::string error;
-        if (!UpdateDataFormatDoc(docPath, RegisterAllComponents(), &error)) {
+        if (!DocumentFile(docPath, error) ||
+            !UpdateDataFormatDoc(docPath, RegisterAllComponents(), &error)) {
             std::cerr << "crowdforge: " << error << "\n";
             return 2;
         }

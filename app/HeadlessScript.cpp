@@ -4,12 +4,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 #include "Game.h"
 #include "SceneDump.h"
@@ -24,6 +28,7 @@
 #include "platform/ScenePath.h"
 #include "platform/SessionRecorder.h"
 #include "platform/StateDigest.h"
+#include "platform/Storage.h"
 #include "platform/gles/PngFile.h"
 #include "platform/sdl/WindowApp.h"
 
@@ -105,6 +110,24 @@ bool SafeDataPath(const std::string& p) {
     return !p.empty() && p.find("..") == std::string::npos && p[0] != '/';
 }
 
+// A file of a recording's head: relative, every part a plain name, no byte a file name of
+// ours never has, and one the game reads back.
+bool RecordableDataPath(const std::string& p) {
+    if (p.empty() || p.size() > 1024 || p.front() == '/' || p.back() == '/')
+        return false;
+    for (const unsigned char ch : p)
+        if (ch < 0x20 || ch == 0x7f || ch == '\\')
+            return false;
+    for (size_t from = 0; from <= p.size();) {
+        const size_t to = std::min(p.find('/', from), p.size());
+        const std::string part = p.substr(from, to - from);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        from = to + 1;
+    }
+    return StateDigest::ReadBack(p);
+}
+
 // What the commands run with.
 struct Runner {
     Game& game;
@@ -115,12 +138,25 @@ struct Runner {
     std::unique_ptr<ShotRenderer> shots;
     std::string shotsRefused;  // remembered, not retried on every shot
 
-    Runner(Game& g, std::ostream& o, std::vector<std::string>& errs)
-        : game(g), e(g.engine()), out(o), errors(errs), router(g.router()) {}
+    // A recording's checks: the state digest kept as the recorder keeps it, frame by frame.
+    std::optional<StateDigest::Spread> digest;
+    StateDigest::Parts checked;  // the last round's parts
+    std::uint64_t checkedAt = 0;
+
+    Runner(Game& g, std::ostream& o, std::vector<std::string>& errs, bool checks)
+        : game(g), e(g.engine()), out(o), errors(errs), router(g.router()) {
+        if (checks)
+            digest.emplace(SessionRecorder::kCheckEvery);
+    }
 
     void Frame(double seconds) {
         router.BeforeFrame();
         game.Frame(seconds);
+        if (digest)
+            if (auto parts = digest->Step(e)) {
+                checked = std::move(*parts);
+                checkedAt = e.time.frame;
+            }
     }
     bool Fail(const Command& c, const std::string& message) {
         errors.push_back(fmt::format("line {}: {}", c.line, message));
@@ -352,10 +388,12 @@ const std::vector<CommandEntry>& CommandTable() {
          "the screen is W × H pixels from now on (a window's size, in recordings)",
          [](const Command& c) -> std::string {
              long long w = 0, h = 0;
-             return ToInt(c.args[0], w) && ToInt(c.args[1], h) && w >= 1 && h >= 1 && w <= 16384 &&
-                            h <= 16384
+             return ToInt(c.args[0], w) && ToInt(c.args[1], h) &&
+                            HeadlessScript::ScreenSizeAllowed(w, h)
                         ? ""
-                        : "expected: screen W H, each 1 to 16384";
+                        : fmt::format("expected: screen W H, each 1 to {} and {} pixels at most",
+                                      HeadlessScript::kMaxScreenSide,
+                                      HeadlessScript::kMaxScreenPixels);
          },
          [](Runner& r, const Command& c) {
              r.e.screen.width = static_cast<int>(std::stoll(c.args[0]));
@@ -551,7 +589,11 @@ const std::vector<CommandEntry>& CommandTable() {
                                               "frame {}",
                                               frame, r.e.time.frame));
              const Json want = Json::parse(c.rest.substr(c.rest.find('{')));
-             const StateDigest::Parts have = StateDigest::Of(r.e);
+             if (!r.digest || r.checkedAt != frame)
+                 return r.Fail(c, fmt::format("frame {} was not digested: checks follow every "
+                                              "{}th frame of a recording from its start",
+                                              frame, SessionRecorder::kCheckEvery));
+             const StateDigest::Parts& have = r.checked;
              std::vector<std::string> differ;
              for (const auto& [name, digest] : want.items())
                  if (auto it = have.find(name); it == have.end())
@@ -571,11 +613,13 @@ const std::vector<CommandEntry>& CommandTable() {
              }
              return true;
          }},
-        {"recording", 1, 1, "recording 1",
+        {"recording", 1, 1, "recording 2",
          "the head of a recording (the format's version); with it the script replays a "
          "session and needs the seed below",
          [](const Command& c) -> std::string {
-             return c.args[0] == "1" ? "" : "this build replays recordings of version 1";
+             return c.args[0] == "2" ? ""
+                                     : "this build replays recordings of version 2 (record "
+                                       "the session again)";
          },
          nullptr, true},
         {"seed", 1, 1, "seed N", "the run's seed, as `--seed N` (which it overrides)",
@@ -591,14 +635,21 @@ const std::vector<CommandEntry>& CommandTable() {
          "said on standard error, and the replay goes on (a changed rule then shows as a "
          "difference at the first check it changes)",
          nullptr, nullptr, true},
-        {"datafile", 2, 2, "datafile PATH BASE64",
-         "a file of the data folder as the session found it (its bytes in base64): a replay "
-         "starts from these files alone",
+        {"datafile", 1, 2, "datafile PATH [BASE64]",
+         "a file of the data folder as the session found it (its bytes in base64, none for an "
+         "empty file): a replay starts from these files alone. PATH is relative to the data "
+         "folder, without `.` or `..` parts, and names a file the game reads back (not under "
+         "`events/` or `recordings/`, not a `.good`, `.tmp` or `.corrupt` copy), once",
          [](const Command& c) -> std::string {
              std::string bytes;
-             if (!SafeDataPath(c.args[0]))
-                 return "datafile takes a path inside the data folder";
-             return SessionRecorder::DecodeBase64(c.args[1], bytes) ? "" : "bad base64";
+             if (!RecordableDataPath(c.args[0]))
+                 return "datafile takes the path of a data file the game reads, inside the data "
+                        "folder";
+             if (c.args.size() > 1 && !SessionRecorder::DecodeBase64(c.args[1], bytes))
+                 return "datafile: the bytes are not whole, strict base64";
+             if (bytes.size() > Storage::kMaxReadBytes)
+                 return "datafile: larger than any data file the game reads";
+             return "";
          },
          nullptr, true},
     };
@@ -612,85 +663,249 @@ const CommandEntry* FindEntry(const std::string& name) {
     return nullptr;
 }
 
+// The lines the recorder writes: the only ones a recording may hold.
+bool Recorded(const std::string& name) {
+    static const std::set<std::string> lines{"recording", "seed",    "assets", "datafile", "screen",
+                                             "frames",    "pointer", "click",  "axes",     "pause",
+                                             "resume",    "focus",   "debug",  "call",     "check"};
+    return lines.count(name) > 0;
+}
+
+// Calls each(command) for every command line of text, in order, until it returns false.
+template <class Each>
+void ForEachCommand(const std::string& text, Each&& each) {
+    constexpr const char* kSpace = " \t\v\f";
+    int lineNo = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view raw(text.data() + at, end - at);
+        at = end + 1;
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        const size_t start = raw.find_first_not_of(kSpace);
+        if (start == std::string_view::npos || raw[start] == '#')
+            continue;
+        Command c;
+        c.line = lineNo;
+        for (size_t from = start; from < raw.size();) {
+            const size_t to = std::min(raw.find_first_of(kSpace, from), raw.size());
+            (c.name.empty() && c.args.empty() ? c.name : c.args.emplace_back()) =
+                std::string(raw.substr(from, to - from));
+            from = raw.find_first_not_of(kSpace, to);
+        }
+        const size_t restStart = raw.find_first_not_of(" \t", start + c.name.size());
+        if (restStart != std::string_view::npos) {
+            std::string_view rest = raw.substr(restStart);
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+                rest.remove_suffix(1);
+            c.rest = std::string(rest);
+        }
+        if (!each(static_cast<const Command&>(c)))
+            return;
+    }
+}
+
+// Whether the first command of text is a recording's head line.
+bool StartsAsRecording(const std::string& text) {
+    bool recording = false;
+    ForEachCommand(text, [&](const Command& c) {
+        recording = c.name == "recording";
+        return false;
+    });
+    return recording;
+}
+
 constexpr const char* kDocBegin = "<!-- commands: generated from the command table -->";
 constexpr const char* kDocEnd = "<!-- end of the commands -->";
 
 }  // namespace
 
-bool HeadlessScript::Parse(const std::string& text, std::vector<std::string>& errors) {
-    commands_.clear();
+bool HeadlessScript::ScreenSizeAllowed(long long width, long long height) {
+    return width >= 1 && height >= 1 && width <= kMaxScreenSide && height <= kMaxScreenSide &&
+           width * height <= kMaxScreenPixels;
+}
+
+bool HeadlessScript::Parse(std::string text, std::vector<std::string>& errors, bool recordingOnly) {
+    text_ = std::move(text);
     start_ = Start{};
-    std::istringstream in(text);
-    std::string raw;
-    int lineNo = 0;
+    parsed_ = checks_ = false;
     const size_t before = errors.size();
-    bool sawBody = false;
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        const size_t start = raw.find_first_not_of(" \t");
-        if (start == std::string::npos || raw[start] == '#')
-            continue;
-        std::istringstream words(raw.substr(start));
-        Command c;
-        c.line = lineNo;
-        words >> c.name;
-        for (std::string w; words >> w;)
-            c.args.push_back(w);
-        const size_t afterName = start + c.name.size();
-        const size_t restStart = raw.find_first_not_of(" \t", afterName);
-        c.rest = restStart == std::string::npos ? "" : raw.substr(restStart);
-        while (!c.rest.empty() && (c.rest.back() == ' ' || c.rest.back() == '\t'))
-            c.rest.pop_back();
+    bool sawCommand = false, sawBody = false;
+    long long framesRun = 0, sinceCheck = 0;
+    std::map<std::string, int> fileLines;  // a head's data files, by the line giving each
+    ForEachCommand(text_, [&](const Command& c) {
         auto err = [&](const std::string& m) {
-            errors.push_back(fmt::format("line {}: {}", lineNo, m));
+            errors.push_back(fmt::format("line {}: {}", c.line, m));
         };
+        if (!sawCommand) {
+            sawCommand = true;
+            start_.recording = c.name == "recording";
+            if (recordingOnly && !start_.recording) {
+                errors.push_back("not a recording (no recording line)");
+                return false;
+            }
+        }
+        const bool recording = start_.recording;
         const CommandEntry* s = FindEntry(c.name);
         if (!s) {
             err("unknown command \"" + c.name + "\"");
-            continue;
+            return true;
+        }
+        if (recording && !Recorded(c.name)) {
+            err(
+                fmt::format("\"{}\" has no place in a recording: a replay holds only what the "
+                            "recorder writes (its head, the input, the frames and the checks)",
+                            c.name));
+            return true;
         }
         const int n = static_cast<int>(c.args.size());
         if (n < s->minArgs || n > s->maxArgs) {
             err(fmt::format("expected: {}", s->usage));
-            continue;
+            return true;
         }
         if (s->check)
             if (const std::string why = s->check(c); !why.empty()) {
                 err(why);
-                continue;
+                return true;
             }
+        if (recording && c.name == "frames") {
+            const long long frames = std::stoll(c.args[0]);
+            if (frames > kMaxRecordedFrames) {
+                err(
+                    fmt::format("a recording runs at most {} frames a line (a check follows "
+                                "every {}th)",
+                                kMaxRecordedFrames, SessionRecorder::kCheckEvery));
+                return true;
+            }
+            sinceCheck += frames;
+            framesRun += frames;
+            if (sinceCheck > static_cast<long long>(SessionRecorder::kCheckEvery)) {
+                err(fmt::format(
+                    "a recording checks every {}th frame, and this line runs past "
+                    "frame {} unchecked",
+                    SessionRecorder::kCheckEvery,
+                    framesRun - sinceCheck + static_cast<long long>(SessionRecorder::kCheckEvery)));
+                return true;
+            }
+            if (framesRun > kMaxReplayFrames) {
+                err(fmt::format("a recording runs at most {} frames", kMaxReplayFrames));
+                return true;
+            }
+        }
+        if (c.name == "check")
+            checks_ = true;
+        if (recording && c.name == "check") {
+            const long long frame = std::stoll(c.args[0]);
+            if (frame != framesRun ||
+                sinceCheck != static_cast<long long>(SessionRecorder::kCheckEvery)) {
+                err(
+                    fmt::format("a check of frame {} where the recording is at frame {}, {} "
+                                "after the last check (a recording checks every {}th)",
+                                frame, framesRun, sinceCheck, SessionRecorder::kCheckEvery));
+                return true;
+            }
+            sinceCheck = 0;
+        }
         if (s->start) {
             if (sawBody) {
                 err(c.name + " belongs to the head of a recording, before any other command");
-                continue;
+                return true;
             }
-            if (c.name == "recording")
-                start_.recording = true;
-            else if (c.name == "seed")
+            if (c.name == "seed") {
                 start_.seed = static_cast<std::uint32_t>(std::stoll(c.args[0]));
-            else if (c.name == "assets")
+            } else if (c.name == "assets") {
                 start_.assetsDigest = c.args[0];
-            else if (c.name == "datafile")
-                SessionRecorder::DecodeBase64(c.args[1], start_.dataFiles[c.args[0]]);
-            continue;
+            } else if (c.name == "datafile") {
+                if (const auto [at, fresh] = fileLines.emplace(c.args[0], c.line); !fresh) {
+                    err(fmt::format("datafile {} is given twice (line {} gave it first)", c.args[0],
+                                    at->second));
+                    return true;
+                }
+                if (fileLines.size() > kMaxDataFiles) {
+                    err(fmt::format("a recording holds at most {} data files", kMaxDataFiles));
+                    return false;
+                }
+                std::string& bytes = start_.dataFiles[c.args[0]];
+                if (c.args.size() > 1)
+                    SessionRecorder::DecodeBase64(c.args[1], bytes);
+            }
+            return true;
         }
         sawBody = true;
-        commands_.push_back(std::move(c));
+        return true;
+    });
+    if (start_.recording) {
+        if (!start_.seed)
+            errors.push_back("a recording needs its seed line");
+        if (!sawBody && errors.size() == before)
+            errors.push_back(
+                "the recording ends inside its head: the file was cut short, nothing to replay");
+        // A file where another needs its folder: no folder could hold both.
+        for (auto it = fileLines.begin(); it != fileLines.end(); ++it) {
+            const auto next = std::next(it);
+            if (next != fileLines.end() && next->first.rfind(it->first + "/", 0) == 0)
+                errors.push_back(fmt::format("line {}: datafile {} is also the folder of {}",
+                                             it->second, it->first, next->first));
+        }
     }
-    if (start_.recording && !start_.seed)
-        errors.push_back("a recording needs its seed line");
-    return errors.size() == before;
+    parsed_ = errors.size() == before;
+    return parsed_;
 }
 
 bool HeadlessScript::Run(Game& game, std::ostream& out, std::vector<std::string>& errors) {
-    Runner r(game, out, errors);
-    for (const Command& c : commands_) {
+    if (!parsed_) {
+        errors.push_back("the script did not parse");
+        return false;
+    }
+    Runner r(game, out, errors, checks_);
+    bool ok = true;
+    ForEachCommand(text_, [&](const Command& c) {
+        const CommandEntry* s = FindEntry(c.name);
+        if (s->start)
+            return true;
         r.e.trace.Emit("script", {{"line", c.line},
                                   {"command", c.name + (c.rest.empty() ? "" : " " + c.rest)}});
-        if (!FindEntry(c.name)->run(r, c))
-            return false;
+        ok = s->run(r, c);
+        return ok;
+    });
+    return ok;
+}
+
+bool HeadlessScript::ReadFile(const std::string& path, std::string& text, std::string& error,
+                              bool recordingOnly) {
+    text.clear();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "it is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open it";
+        return false;
+    }
+    // Only a recording may be larger than a script, so the first chunk decides.
+    std::size_t limit = recordingOnly ? kMaxReplayBytes : kMaxScriptBytes;
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (text.size() + n > limit) {
+            if (limit == kMaxScriptBytes && StartsAsRecording(text)) {
+                limit = kMaxReplayBytes;
+            } else {
+                error = limit == kMaxScriptBytes
+                            ? fmt::format("larger than {} KiB", kMaxScriptBytes >> 10)
+                            : fmt::format("larger than {} MiB, more than a recording holds",
+                                          kMaxReplayBytes >> 20);
+                return false;
+            }
+        }
+        text.append(chunk.data(), n);
+    }
+    if (in.bad()) {
+        error = "cannot read it";
+        return false;
     }
     return true;
 }
@@ -702,9 +917,10 @@ std::string HeadlessScript::CommandsDoc() {
             text.insert(at, "\\");
         return text;
     };
-    std::string doc = "| command | effect |\n|---|---|\n";
+    std::string doc = "| command | in recordings | effect |\n|---|---|---|\n";
     for (const CommandEntry& s : CommandTable())
-        doc += fmt::format("| `{}` | {} |\n", cell(s.usage), cell(s.help));
+        doc += fmt::format("| `{}` | {} | {} |\n", cell(s.usage), Recorded(s.name) ? "yes" : "",
+                           cell(s.help));
     return doc;
 }
 

@@ -19,7 +19,14 @@ bool Replay::PrepareFolder(const HeadlessScript::Start& start, const std::string
         return false;
     }
     for (const auto& [path, bytes] : start.dataFiles) {
-        const fs::path file = fs::path(folder) / path;
+        // The parser refused any other name; a file outside the folder is never written.
+        const fs::path relative = fs::path(path).lexically_normal();
+        if (path.empty() || relative.is_absolute() || relative.string() != path ||
+            !StateDigest::ReadBack(path)) {
+            error = "a recording's data file " + path + " is not a file of the data folder";
+            return false;
+        }
+        const fs::path file = fs::path(folder) / relative;
         fs::create_directories(file.parent_path(), ec);
         std::ofstream out(file, std::ios::binary);
         out << bytes;
@@ -36,12 +43,8 @@ Replay::Result Replay::Run(const std::string& text, const std::string& assetsDir
                            const std::string& dataFolder, std::ostream& out) {
     Result r;
     HeadlessScript script;
-    if (!script.Parse(text, r.errors))
+    if (!script.Parse(text, r.errors, true))
         return r;
-    if (!script.start().recording) {
-        r.errors.push_back("not a recording (no recording line)");
-        return r;
-    }
     std::string error;
     if (!PrepareFolder(script.start(), dataFolder, error)) {
         r.errors.push_back(error);
@@ -55,7 +58,7 @@ Replay::Result Replay::Run(const std::string& text, const std::string& assetsDir
     Game game(options);
     r.sameAssets =
         script.start().assetsDigest.empty() ||
-        StateDigest::FolderDigest(game.options().assetsDir) == script.start().assetsDigest;
+        StateDigest::AssetsDigest(game.options().assetsDir) == script.start().assetsDigest;
     if (!game.Boot()) {
         r.errors = game.errors();
         return r;

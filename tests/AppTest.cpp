@@ -261,3 +261,139 @@ TEST(AppWindowTest, AWindowSessionReplaysHeadless) {
 
 }  // namespace
 }  // namespace cf
+
+namespace cf {
+namespace {
+
+// Every file under folder whose name ends so.
+std::vector<std::string> Ending(const std::string& folder, const std::string& tail) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().string();
+        if (name.size() >= tail.size() &&
+            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            out.push_back(name);
+    }
+    return out;
+}
+
+class AppReplayTest : public ::testing::Test {
+  protected:
+    test::TempDir dir;
+    const std::string golden =
+        std::string(CROWDFORGE_TEST_ASSETS) + "/../tests/replays/lost-level.replay";
+};
+
+// The crafted replay of a bug report: a data file, then a raw dump of it over a file of the
+// player's. Refused with its line, nothing written, in whichever way the file is run.
+TEST_F(AppReplayTest, AReplayThatWouldWriteAFileIsRefusedWithItsLine) {
+    const std::string victim = dir / "victim.txt";
+    test::WriteFile(victim, "the player's own file");
+    test::WriteFile(dir / "bug.replay",
+                    "recording 2\nseed 1\ndatafile data/x cHduZWQ=\n"
+                    "frames 2\ndump file data/x --raw " +
+                        victim + "\n");
+    for (const std::string& mode : {std::string("--replay"), std::string("--script")}) {
+        SCOPED_TRACE(mode);
+        const Result r = RunBinary("--headless " + mode + " " + (dir / "bug.replay") +
+                                   " --data-dir " + (dir / ("data" + mode)));
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("line 5: \"dump\" has no place in a recording"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(test::ReadFile(victim), "the player's own file");
+        EXPECT_FALSE(test::Exists(dir / ("data" + mode + "/data/x")));
+    }
+}
+
+// A recording is as long as the recorder lets it grow, not as long as a script.
+TEST_F(AppReplayTest, RecordingsPastTheScriptLimitReplayAndTheRecordersLimitHolds) {
+    const std::string text = test::ReadFile(golden);
+    const std::string padding = "# " + std::string(1000, '.') + "\n";
+    std::string big = text;
+    while (big.size() < (3u << 20))
+        big += padding;
+    test::WriteFile(dir / "big.replay", big);
+    for (const std::string& mode : {std::string("--replay"), std::string("--script")}) {
+        SCOPED_TRACE(mode);
+        const Result r = RunBinary("--headless " + mode + " " + (dir / "big.replay"));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("every check the same"), std::string::npos) << r.output;
+    }
+    while (big.size() < (34u << 20))
+        big += padding;
+    test::WriteFile(dir / "huge.replay", big);
+    const Result r = RunBinary("--headless --replay " + (dir / "huge.replay"));
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("larger than 33 MiB"), std::string::npos) << r.output;
+}
+
+// Command lines that would lose a run's output or a player's data, or never end: refused
+// before the game starts, with why, and nothing of the data folder touched.
+TEST_F(AppReplayTest, OutputsThatCannotBeKeptAreRefusedUpFront) {
+    const std::string data = dir / "data";
+    const std::string profile = data + "/data/USER_DATA.json";
+    test::WriteFile(profile, R"({"level":3,"money":92})");
+    test::WriteFile(dir / "run.txt", "frames 2\n");
+    test::WriteFile(dir / "shot.txt", "screen 16384 16384\nshot " + (dir / "a.png") + "\n");
+    std::filesystem::create_directories(dir / "folder");
+    const std::string run = "--headless --script " + (dir / "run.txt") + " --data-dir " + data;
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"EmptyTrace", run + " --trace ''", 2, "--trace needs a file"},
+        {"EmptyRecord", run + " --record ''", 2, "--record needs a file"},
+        {"EmptyAssets", run + " --assets ''", 2, "--assets needs a folder"},
+        {"RecordOverTheProfile", run + " --record " + profile, 2,
+         "cannot record to " + profile + ": it is inside the data folder"},
+        {"RecordOverThePark", run + " --record " + data + "/idlePart/IDLE_COMPONENT.json", 2,
+         "it is inside the data folder"},
+        {"RecordIntoAFolder", run + " --record " + (dir / "folder"), 2, "it is a folder"},
+        {"ScreenNoScreenHas", "--headless --script " + (dir / "shot.txt") + " --data-dir " + data,
+         2, "line 1: expected: screen W H"},
+        {"WindowNoScreenHas", run + " --window-size 8192x8192", 2, "--window-size"},
+        {"DataFormatDocOfAFolder", "data-format-doc " + (dir / "folder"), 2, "not a regular file"},
+        {"DataFormatDocOfADevice", "data-format-doc /dev/full", 2, "not a regular file"},
+        {"ScriptDocOfADevice", "script-doc /dev/zero", 2, "not a regular file"},
+        {"TraceOnAFullDisk", run + " --trace /dev/full", 1,
+         "cannot write the trace to /dev/full (No space left on device)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunBinary(c.args);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        if (c.status == 2) {
+            EXPECT_EQ(test::ReadFile(profile), R"({"level":3,"money":92})");
+        }
+    }
+    EXPECT_FALSE(test::Exists(dir / "a.png"));
+    // Under the folder's recordings/ a recording is welcome.
+    const Result r = RunBinary(run + " --record " + data + "/recordings/run.replay");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(test::Exists(data + "/recordings/run.replay"));
+}
+
+// A recording the disk cannot take is said to the player, and leaves no empty or cut file.
+TEST_F(AppReplayTest, ARecordingThatDoesNotFitLeavesNothingAndIsSaid) {
+    test::WriteFile(dir / "run.txt", "frames 2\nbutton 0\nframes 300\n");
+    // Files may grow to 2 KiB here, less than the recording: as a full disk, without one.
+    const Result r = RunBinary("--headless --script " + (dir / "run.txt") + " --data-dir " +
+                                   (dir / "data") + " --record " + (dir / "run.replay"),
+                               "bash -c 'trap \"\" XFSZ; ulimit -f 2; exec \"$0\" \"$@\"'");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("crowdforge: The recording could not be saved (cannot write " +
+                            (dir / "run.replay") + ": File too large)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(test::Exists(dir / "run.replay"));
+    EXPECT_EQ(Ending(dir.str(), ".tmp"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace cf

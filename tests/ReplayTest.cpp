@@ -9,6 +9,7 @@
 #include "Replay.h"
 #include "TestSupport.h"
 #include "platform/SessionRecorder.h"
+#include "platform/StateDigest.h"
 
 namespace cf {
 namespace {
@@ -119,13 +120,13 @@ TEST_F(RecordingTest, AReplayNeedsARecordingAndAnEmptyFolder) {
               std::vector<std::string>{"not a recording (no recording line)"});
     test::WriteFile(dir / "b/left.txt", "x");
     const auto r =
-        Replay::Run("recording 1\nseed 1\nframes 2\n", CROWDFORGE_TEST_ASSETS, dir / "b", out);
+        Replay::Run("recording 2\nseed 1\nframes 2\n", CROWDFORGE_TEST_ASSETS, dir / "b", out);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_NE(r.errors[0].find("needs an empty data folder"), std::string::npos);
     std::vector<std::string> errors;
     HeadlessScript s;
-    EXPECT_FALSE(s.Parse("recording 1\nframes 1\nseed 2\n", errors));
-    EXPECT_FALSE(s.Parse("recording 1\nframes 1\n", errors));
+    EXPECT_FALSE(s.Parse("recording 2\nframes 1\nseed 2\n", errors));
+    EXPECT_FALSE(s.Parse("recording 2\nframes 1\n", errors));
 }
 
 TEST(Base64Test, BytesComeBackAsTheyWere) {
@@ -138,6 +139,165 @@ TEST(Base64Test, BytesComeBackAsTheyWere) {
     EXPECT_EQ(SessionRecorder::EncodeBase64("abcd"), "YWJjZA==");
     std::string out;
     EXPECT_FALSE(SessionRecorder::DecodeBase64("YW!j", out));
+}
+
+}  // namespace
+}  // namespace cf
+
+namespace cf {
+namespace {
+
+// Replays as a stranger may craft them: each refused before the game starts, with the line,
+// and nothing written anywhere (the data folder is not even made), or replayed when it is a
+// recording the recorder could have written.
+TEST(CraftedReplayTest, OnlyWhatTheRecorderWritesIsReplayed) {
+    test::TempDir dir;
+    const std::string victim = dir / "victim.txt";
+    test::WriteFile(victim, "the player's own file");
+    const std::string head = "recording 2\nseed 1\nassets 0\n";
+    const std::string body = "screen 1080 1920\nframes 2\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string says;  // "" for a replay that runs
+    };
+    const std::string nul("data/a\0b", 8);
+    const Case cases[] = {
+        // The bytes of a data file written over any file by a dump the replay runs.
+        {"DumpAfterADataFile",
+         head + "datafile data/x cHduZWQ=\n" + body + "dump file data/x --raw " + victim + "\n",
+         "line 7: \"dump\" has no place in a recording"},
+        {"DumpOfTheScene", head + body + "dump scene " + victim + "\n", "line 6: \"dump\""},
+        {"Shot", head + body + "shot " + victim + "\n", "line 6: \"shot\""},
+        {"ScriptOnlyInput", head + body + "press 1 1\n", "line 6: \"press\""},
+        {"Wait", head + body + "wait until phase park\n", "line 6: \"wait\""},
+        {"AbsoluteName", head + "datafile /etc/x YQ==\n" + body, "line 4: datafile takes"},
+        {"ParentName", head + "datafile data/../../x YQ==\n" + body, "line 4: datafile takes"},
+        {"DotName", head + "datafile ./data/x YQ==\n" + body, "line 4: datafile takes"},
+        {"EmptyPart", head + "datafile data//x YQ==\n" + body, "line 4: datafile takes"},
+        {"NulInName", head + "datafile " + nul + " YQ==\n" + body, "line 4: datafile takes"},
+        {"LastGoodCopy", head + "datafile data/USER_DATA.json.good YQ==\n" + body,
+         "line 4: datafile takes"},
+        {"Temporary", head + "datafile data/USER_DATA.json.1-2.tmp YQ==\n" + body,
+         "line 4: datafile takes"},
+        {"SetAside", head + "datafile data/USER_DATA.json.corrupt YQ==\n" + body,
+         "line 4: datafile takes"},
+        {"Recording", head + "datafile recordings/a.replay YQ==\n" + body,
+         "line 4: datafile takes"},
+        {"Twice", head + "datafile data/x YQ==\ndatafile data/x Yg==\n" + body,
+         "line 5: datafile data/x is given twice (line 4 gave it first)"},
+        {"FileAndFolder", head + "datafile data YQ==\ndatafile data/x Yg==\n" + body,
+         "line 4: datafile data is also the folder of data/x"},
+        {"Base64Cut", head + "datafile data/x YWJ\n" + body, "line 4: datafile: the bytes"},
+        {"Base64PaddingInside", head + "datafile data/x YQ==YQ==\n" + body,
+         "line 4: datafile: the bytes"},
+        {"Base64StrayBits", head + "datafile data/x YR==\n" + body, "line 4: datafile: the bytes"},
+        {"Base64StrayCharacter", head + "datafile data/x Y!==\n" + body,
+         "line 4: datafile: the bytes"},
+        {"CutInsideTheHead", head + "datafile data/x YQ==\n", "ends inside its head"},
+        {"NoSeed", "recording 2\nframes 1\n", "needs its seed line"},
+        {"OldVersion", "recording 1\nseed 1\nframes 1\n", "line 1: this build replays"},
+        {"TenMillionFrames", head + "frames 10000000\n", "line 4: a recording runs at most 30"},
+        {"FramesUnchecked", head + "frames 30\nframes 1\n", "line 5: a recording checks every"},
+        {"CheckOfAnotherFrame", head + "frames 30\ncheck 60 {}\n", "line 5: a check of frame 60"},
+        {"HugeScreen", head + "screen 16384 16384\n" + body, "line 4: expected: screen W H"},
+        {"ScreenTooManyPixels", head + "screen 8192 8192\n" + body, "line 4: expected: screen"},
+        {"NotARecording", "frames 2\ndump scene " + victim + "\n",
+         "not a recording (no recording line)"},
+        {"WithAnEmptyDataFile", head + "datafile data/notes.json\n" + body, ""},
+        {"AsRecorded", head + "datafile idlePart/IDLE_COMPONENT.json e30=\n" + body, ""},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir / ("data" + std::to_string(i++));
+        std::ostringstream out;
+        const Replay::Result r = Replay::Run(c.text, CROWDFORGE_TEST_ASSETS, folder, out);
+        if (c.says.empty()) {
+            EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_NE(r.errors.front().find(c.says), std::string::npos) << r.errors.front();
+        EXPECT_FALSE(test::Exists(folder)) << "refused, yet the data folder was made";
+        EXPECT_EQ(r.frames, 0u);
+    }
+    EXPECT_EQ(test::ReadFile(victim), "the player's own file");
+}
+
+// What the recorder writes for an empty data file, a replay reads back as an empty file.
+TEST(CraftedReplayTest, AnEmptyDataFileIsRecordedAndReplayed) {
+    test::TempDir dir;
+    test::WriteFile(dir / "data/data/notes.json", "");
+    const std::string text = Record("frames 3\n", dir / "data");
+    EXPECT_NE(text.find("\ndatafile data/notes.json\n"), std::string::npos) << text;
+    std::ostringstream out;
+    const Replay::Result r = Replay::Run(text, CROWDFORGE_TEST_ASSETS, dir / "again", out);
+    EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+    EXPECT_TRUE(test::Exists(dir / "again/data/notes.json"));
+}
+
+TEST(Base64Test, OnlyTheSpellingTheEncoderGivesIsRead) {
+    for (const std::string& bad : std::vector<std::string>{
+             "YQ=", "YQ==YQ==", "YR==", "YWK=", "Y===", "====", "YW J", std::string("YW\0=", 4)}) {
+        std::string out;
+        EXPECT_FALSE(SessionRecorder::DecodeBase64(bad, out)) << bad;
+    }
+}
+
+// The assets a replay is keyed to are those play reads: another look (a material's colour, a
+// sound, a model) keeps every golden valid, a changed rule stops each at its first check.
+class AssetsKeyTest : public ::testing::Test {
+  protected:
+    std::string Changed(const std::string& file, const std::string& from, const std::string& to) {
+        const std::string assets = dir / "assets";
+        if (!test::Exists(assets))
+            fs::copy(CROWDFORGE_TEST_ASSETS, assets, fs::copy_options::recursive);
+        std::string text = test::ReadFile(assets + "/" + file);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << file << ": " << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        test::WriteFile(assets + "/" + file, text);
+        return assets;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(AssetsKeyTest, AnotherLookKeepsEveryGoldenValid) {
+    const std::string before = StateDigest::AssetsDigest(CROWDFORGE_TEST_ASSETS);
+    Changed("render/art.json", "\"BotBlue\": [0.25, 0.5, 0.95]", "\"BotBlue\": [0.3, 0.5, 0.9]");
+    const std::string wav = test::ReadFile(dir / "assets/audio/tap.wav");
+    Changed("audio/tap.wav", wav.substr(wav.size() - 4), "\x01\x02\x03\x04");
+    const std::string glb = test::ReadFile(dir / "assets/models/coin.glb");
+    test::WriteFile(dir / "assets/models/coin.glb.unused", glb);
+    EXPECT_EQ(StateDigest::AssetsDigest(dir / "assets"), before);
+    for (const std::string& name : Goldens()) {
+        SCOPED_TRACE(name);
+        std::ostringstream out;
+        const Replay::Result r = Replay::Run(test::ReadFile(kReplays + "/" + name + ".replay"),
+                                             dir / "assets", dir / ("data-" + name), out);
+        EXPECT_TRUE(r.sameAssets);
+        EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+    }
+}
+
+TEST_F(AssetsKeyTest, AChangedRuleFailsAtTheFirstCheck) {
+    const std::string assets =
+        Changed("templates/bots/bot_body.json", "\"type\": \"NavMeshAgent\", \"speed\": 3.5",
+                "\"type\": \"NavMeshAgent\", \"speed\": 5");
+    EXPECT_NE(StateDigest::AssetsDigest(assets), StateDigest::AssetsDigest(CROWDFORGE_TEST_ASSETS));
+    std::ostringstream out;
+    const Replay::Result r =
+        Replay::Run(test::ReadFile(kReplays + "/lost-level.replay"), assets, dir / "data", out);
+    EXPECT_FALSE(r.sameAssets);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.frames, SessionRecorder::kCheckEvery);
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_NE(r.errors.front().find("frame 30: the game differs from the recording"),
+              std::string::npos)
+        << r.errors.front();
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/Engine.h"
@@ -31,13 +35,19 @@ std::string SessionRecorder::EncodeBase64(const std::string& bytes) {
 
 bool SessionRecorder::DecodeBase64(const std::string& text, std::string& bytes) {
     bytes.clear();
+    // Whole groups of four, padding only to end the last, and no stray bits under it: the one
+    // spelling EncodeBase64 gives, so a cut or altered line is not read as other bytes.
+    if (text.size() % 4 != 0)
+        return false;
+    const size_t pad = text.size() >= 2 && text[text.size() - 2] == '=' ? 2
+                       : !text.empty() && text.back() == '='            ? 1
+                                                                        : 0;
+    bytes.reserve(text.size() / 4 * 3);
     std::uint32_t v = 0;
     int bits = 0;
-    for (const char c : text) {
-        if (c == '=')
-            break;
-        const char* at = std::char_traits<char>::find(kAlphabet, 64, c);
-        if (!at)
+    for (size_t i = 0; i < text.size() - pad; ++i) {
+        const char* at = std::char_traits<char>::find(kAlphabet, 64, text[i]);
+        if (!at || text[i] == '\0')
             return false;
         v = (v << 6) | static_cast<std::uint32_t>(at - kAlphabet);
         bits += 6;
@@ -46,18 +56,20 @@ bool SessionRecorder::DecodeBase64(const std::string& text, std::string& bytes) 
             bytes += static_cast<char>((v >> bits) & 0xff);
         }
     }
-    return true;
+    return (v & ((1u << bits) - 1)) == 0;
 }
 
 void SessionRecorder::Begin(Engine& engine, std::uint32_t seed, const std::string& assetsDir) {
     engine_ = &engine;
     head_ = fmt::format(
         "# A recorded crowdforge session: crowdforge --headless --replay FILE plays it again.\n"
-        "recording 1\nseed {}\nassets {}\n",
-        seed, StateDigest::FolderDigest(assetsDir));
+        "recording 2\nseed {}\nassets {}\n",
+        seed, StateDigest::AssetsDigest(assetsDir));
     for (const auto& [path, bytes] : StateDigest::DataFiles(engine))
-        head_ += fmt::format("datafile {} {}\n", path, EncodeBase64(bytes));
+        head_ += bytes.empty() ? fmt::format("datafile {}\n", path)
+                               : fmt::format("datafile {} {}\n", path, EncodeBase64(bytes));
     body_.clear();
+    digest_ = StateDigest::Spread(kCheckEvery);
     runFrames_ = 0;
     width_ = height_ = 0;
     full_ = false;
@@ -107,11 +119,14 @@ void SessionRecorder::BeforeFrame(double seconds) {
 }
 
 void SessionRecorder::AfterFrame() {
-    if (!engine_ || full_ || engine_->time.frame % kCheckEvery != 0)
+    if (!engine_ || full_)
+        return;
+    const auto digest = digest_.Step(*engine_);
+    if (!digest)
         return;
     nlohmann::ordered_json parts = nlohmann::ordered_json::object();
-    for (const auto& [name, digest] : StateDigest::Of(*engine_))
-        parts[name] = digest;
+    for (const auto& [name, value] : *digest)
+        parts[name] = value;
     Line(fmt::format("check {} {}", engine_->time.frame, parts.dump()));
 }
 
@@ -125,13 +140,40 @@ std::string SessionRecorder::Text() const {
 }
 
 bool SessionRecorder::Save(const std::string& path, std::string& error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << Text();
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
+    // Written beside it and renamed over it only once the disk holds it all, so a full disk
+    // leaves no empty or cut recording behind (the name is one a later start clears away).
+    const std::string text = Text();
+    const std::string temporary = fmt::format("{}.{}-0.tmp", path, ::getpid());
+    auto fail = [&](const char* what, int fd) {
+        error = fmt::format("cannot {} {}: {}", what, path, std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = fmt::format("cannot write {}: {}", path, std::strerror(errno));
         return false;
     }
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return fail("write", fd);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        return fail("write", fd);
+    if (::close(fd) != 0)
+        return fail("write", -1);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail("write", -1);
     return true;
 }
 

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/StateDigest.h"
+
 namespace cf {
 
 class Engine;
@@ -10,9 +12,10 @@ class Engine;
 // head with the seed, the screen, a digest of the assets and the data folder's files as they
 // were at the start, then everything the game was told (through Input's journal) between the
 // frames it ran, each frame's length, and every kCheckEvery frames the game's state digest
-// (StateDigest). The start must be a state a replay can rebuild, and the one the engine can
-// rebuild exactly is a boot from the data files: so a recording runs from Begin, which comes
-// before the game boots, to the end. It is kept in memory, where the window's "save the
+// (StateDigest::Spread: its work spread over the frames between, as the window always
+// records and no frame may stutter for it). The start must be a state a replay can rebuild, and the
+// one the engine can rebuild exactly is a boot from the data files: so a recording runs from Begin,
+// which comes before the game boots, to the end. It is kept in memory, where the window's "save the
 // session" key finds it; past kMaxBytes it stops growing and says so.
 class SessionRecorder {
   public:
@@ -43,6 +46,7 @@ class SessionRecorder {
     void FlushFrames();
 
     Engine* engine_ = nullptr;
+    StateDigest::Spread digest_{kCheckEvery};
     std::string head_, body_;
     double runSeconds_ = 0;
     std::uint64_t runFrames_ = 0;

@@ -3,14 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "platform/ComponentType.h"
 #include "platform/Engine.h"
-#include "platform/ScenePath.h"
 
 namespace cf {
 
@@ -19,11 +20,20 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string Rounded(double v) {
-    if (!std::isfinite(v))
-        return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
-    std::string s = fmt::format("{:.3f}", v);
-    return s == "-0.000" ? "0.000" : s;
+// Thousandths, as a whole number: cheaper than a decimal print and the same to the digest.
+void AppendRounded(double v, std::string& out) {
+    if (!std::isfinite(v)) {
+        out += std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+        return;
+    }
+    const double scaled = std::round(v * 1000.0);
+    if (std::fabs(scaled) >= 9.0e15) {
+        out += fmt::format("{:.0f}", scaled);
+        return;
+    }
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(scaled)).ptr;
+    out.append(text, end);
 }
 
 // Where the data folder is says nothing about the game: paths under it are written relative.
@@ -36,7 +46,7 @@ void Canonical(const Json& j, std::string& out) {
         out +=
             text.rfind(g_dataFolder, 0) == 0 ? "<data>" + text.substr(g_dataFolder.size()) : text;
     } else if (j.is_number_float()) {
-        out += Rounded(j.get<double>());
+        AppendRounded(j.get<double>(), out);
     } else if (j.is_array()) {
         out += '[';
         for (const Json& e : j) {
@@ -58,10 +68,40 @@ void Canonical(const Json& j, std::string& out) {
     }
 }
 
-void Visit(const GameObject& o, const std::string& path, std::string& out) {
+// An object's place in the hierarchy: each name from the root with its place among its
+// siblings, which says as much as a scene path and needs no counting of names. (Roots of one
+// name share their part; their objects keep the scene's order in it.)
+void AppendPlace(const GameObject& o, std::string& out) {
+    const Transform* parent = o.transform().parent();
+    if (!parent) {
+        out += o.name;
+        return;
+    }
+    AppendPlace(parent->gameObject(), out);
+    const auto& siblings = parent->children();
+    const auto index = static_cast<size_t>(
+        std::find(siblings.begin(), siblings.end(), &o.transform()) - siblings.begin());
+    out += '/';
+    out += o.name;
+    out += '#';
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, index).ptr);
+}
+
+// One object's line: its place, active flags, position and every declared field.
+void Record(const GameObject& o, std::string& out) {
+    AppendPlace(o, out);
+    out += '|';
+    out += o.activeSelf() ? 'a' : '-';
+    out += o.activeInHierarchy() ? 'h' : '-';
+    out += '|';
     const Vec3 p = o.transform().position();
-    out += fmt::format("{}|{}{}|{},{},{}|", path, o.activeSelf() ? 'a' : '-',
-                       o.activeInHierarchy() ? 'h' : '-', Rounded(p.x), Rounded(p.y), Rounded(p.z));
+    AppendRounded(p.x, out);
+    out += ',';
+    AppendRounded(p.y, out);
+    out += ',';
+    AppendRounded(p.z, out);
+    out += '|';
     for (const auto& c : o.components()) {
         if (c->destroyRequested())
             continue;
@@ -76,32 +116,51 @@ void Visit(const GameObject& o, const std::string& path, std::string& out) {
             }
     }
     out += '\n';
-    // Paths as ScenePath writes them, counted once per parent.
-    std::map<std::string, int> count, seen;
-    for (const Transform* child : o.transform().children())
-        if (!child->gameObject().destroyRequested())
-            ++count[child->gameObject().name];
-    for (const Transform* child : o.transform().children()) {
-        const GameObject& c = child->gameObject();
-        if (c.destroyRequested())
-            continue;
-        const int k = seen[c.name]++;
-        Visit(c, path + "/" + c.name + (count[c.name] > 1 ? "[" + std::to_string(k) + "]" : ""),
-              out);
-    }
 }
 
-bool LeftOut(const std::string& relative) {
+const std::string& RootName(const GameObject& o) {
+    const Transform* t = &o.transform();
+    while (t->parent())
+        t = t->parent();
+    return t->gameObject().name;
+}
+
+// Hashes the lines of the live objects whose place in the scene's list (counted from 0) is
+// slot modulo every, each into its root's part. Only those are looked at: the list itself is
+// passed over without touching the others.
+void HashObjects(Engine& engine, std::uint64_t slot, std::uint64_t every,
+                 std::map<std::string, std::uint64_t>& parts) {
+    g_dataFolder = engine.storage.dataFolder();
+    std::uint64_t place = 0;
+    std::string line;
+    for (const auto& o : engine.scene.objects()) {
+        if (place++ % every != slot || o->destroyRequested())
+            continue;
+        line.clear();
+        Record(*o, line);
+        auto [at, fresh] = parts.try_emplace(RootName(*o), StateDigest::Fnv(""));
+        at->second = StateDigest::Fnv(line, at->second);
+    }
+    g_dataFolder.clear();
+}
+
+}  // namespace
+
+bool StateDigest::ReadBack(const std::string& relative) {
     auto ends = [&](const char* tail) {
         const std::string t = tail;
         return relative.size() >= t.size() &&
                relative.compare(relative.size() - t.size(), t.size(), t) == 0;
     };
-    return relative.rfind("events/", 0) == 0 || relative.rfind("recordings/", 0) == 0 ||
-           ends(".good") || ends(".tmp");
+    // A name with a space or a control character in it is none the game gives, and a
+    // recording's line could not carry it.
+    for (const unsigned char c : relative)
+        if (c <= ' ' || c == 0x7f)
+            return false;
+    return !relative.empty() && relative.rfind("events/", 0) != 0 &&
+           relative.rfind("recordings/", 0) != 0 && !ends(".good") && !ends(".tmp") &&
+           !ends(".corrupt") && relative.find(".corrupt.") == std::string::npos;
 }
-
-}  // namespace
 
 std::uint64_t StateDigest::Fnv(const std::string& bytes, std::uint64_t h) {
     for (const unsigned char c : bytes) {
@@ -126,7 +185,7 @@ std::map<std::string, std::string> StateDigest::DataFiles(Engine& engine) {
         if (!it->is_regular_file(ec))
             continue;
         const std::string relative = fs::relative(it->path(), root, ec).generic_string();
-        if (ec || LeftOut(relative))
+        if (ec || !ReadBack(relative))
             continue;
         if (auto text = engine.storage.ReadText(it->path().string()))
             files[relative] = std::move(*text);
@@ -135,27 +194,59 @@ std::map<std::string, std::string> StateDigest::DataFiles(Engine& engine) {
 }
 
 StateDigest::Parts StateDigest::Of(Engine& engine) {
-    std::map<std::string, std::string> scene;  // text per root name
-    g_dataFolder = engine.storage.dataFolder();
-    const ScenePath::Batch batch(engine.scene);
-    for (const GameObject* root : engine.scene.Roots())
-        Visit(*root, ScenePath::Of(*root), scene[root->name]);
-    g_dataFolder.clear();
+    std::map<std::string, std::uint64_t> scene;
+    HashObjects(engine, 0, 1, scene);
     Parts parts;
-    for (const auto& [name, text] : scene)
-        parts["scene:" + name] = Hex(Fnv(text));
+    for (const auto& [name, hash] : scene)
+        parts["scene:" + name] = Hex(hash);
     for (const auto& [path, bytes] : DataFiles(engine))
         parts["file:" + path] = Hex(Fnv(bytes));
     return parts;
 }
 
-std::string StateDigest::FolderDigest(const std::string& folder) {
+std::optional<StateDigest::Parts> StateDigest::Spread::Step(Engine& engine) {
+    const std::uint64_t frame = engine.time.frame;
+    HashObjects(engine, frame % every_, every_, scene_);
+    if (frame % every_ != 0)
+        return std::nullopt;
+    Parts parts;
+    for (const auto& [name, hash] : scene_)
+        parts["scene:" + name] = Hex(hash);
+    scene_.clear();
+    // The files change only when the game replaces one: read again only then.
+    if (!filesRead_ || engine.storage.changes() != filesAt_) {
+        files_.clear();
+        for (const auto& [path, bytes] : DataFiles(engine))
+            files_["file:" + path] = Hex(Fnv(bytes));
+        filesAt_ = engine.storage.changes();
+        filesRead_ = true;
+    }
+    parts.insert(files_.begin(), files_.end());
+    return parts;
+}
+
+bool StateDigest::PlayedBy(const std::string& relative) {
+    // The renderer's and the sound's alone: models and their catalogue of looks (colours,
+    // clips, light), sounds, fonts and notes. Rules, levels, templates and the scene stay, as
+    // does any file not known to be look alone.
+    static const char* const kLooks[] = {"models/", "audio/", "render/", "fonts/"};
+    for (const char* folder : kLooks)
+        if (relative.rfind(folder, 0) == 0)
+            return false;
+    const std::string ext = fs::path(relative).extension().string();
+    return ext != ".glb" && ext != ".wav" && ext != ".ogg" && ext != ".ttf" && ext != ".otf" &&
+           ext != ".png" && ext != ".md";
+}
+
+std::string StateDigest::AssetsDigest(const std::string& folder) {
     std::vector<std::pair<std::string, fs::path>> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec))
-            files.emplace_back(fs::relative(it->path(), folder, ec).generic_string(), it->path());
+            if (std::string name = fs::relative(it->path(), folder, ec).generic_string();
+                PlayedBy(name))
+                files.emplace_back(std::move(name), it->path());
     std::sort(files.begin(), files.end());
     std::uint64_t h = Fnv("");
     for (const auto& [name, path] : files) {

@@ -26,9 +26,13 @@ class Trace {
     void Emit(const std::string& type);
     void Emit(const std::string& type, nlohmann::ordered_json fields);
     void SetFrame(std::uint64_t frame) { frame_ = frame; }
+    // Why the file stopped taking lines (a full disk), or "": said once on standard error when
+    // it happens, since what was lost cannot be told apart from a quiet run.
+    const std::string& failure() const { return failure_; }
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_, failure_;
     bool keep_ = false;
     std::uint64_t frame_ = 0;
     std::vector<std::string> lines_;

@@ -240,6 +240,8 @@ struct GameWindow::Impl {
         std::string error;
         if (!recorder->Save(path, error)) {
             engine->log.Write("recording: " + error);
+            // The player pressed for it and may be about to send it: say so on the screen.
+            engine->notices.Post("The session could not be saved", error);
             return "Could not save: " + error;
         }
         engine->log.Write("recording: saved " + path);
