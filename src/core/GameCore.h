@@ -22,6 +22,8 @@ class GameCore : public Behaviour {
     GameCore();
 
     void Start() override;
+    // Lets the start button take taps once the new level has had its first activations.
+    void Update() override;
     void SpawnLocation();
     void StartLevel();
     void RetartLevel();
@@ -32,6 +34,12 @@ class GameCore : public Behaviour {
     void GAPassed();
 
     static void Describe(Fields<GameCore>& f);
+
+  private:
+    // The current level's copy is spawned and every behaviour it has awake has had its Start.
+    bool LevelStarted() const;
+    void HideRunnerHint();
+    bool levelReady_ = true;
 };
 
 }  // namespace cf
