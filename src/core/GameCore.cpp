@@ -74,7 +74,11 @@ void GameCore::HideRunnerHint() {
 }
 
 void GameCore::Update() {
-    if (levelReady_ || !LevelStarted())
+    if (levelReady_)
+        return;
+    // By the frame after the spawn's, step 3 has started whatever the level holds; a behaviour
+    // that somehow missed its turn must not keep the level from ever starting.
+    if (Time::frameCount() < spawnFrame_ + 2 && !LevelStarted())
         return;
     levelReady_ = true;
     if (GameUI* ui = GameUI::Instance())
@@ -90,6 +94,7 @@ void GameCore::SpawnLocation() {
     // A tap on start that lands before the new level's first activations would start a level
     // whose crowd has not yet gathered, and lose it in the same frame.
     levelReady_ = false;
+    spawnFrame_ = Time::frameCount();
     if (ui)
         ui->EnableButton(0, false);
     HapticManager::HoldForLevelLoad(true);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -40,6 +41,7 @@ class GameCore : public Behaviour {
     bool LevelStarted() const;
     void HideRunnerHint();
     bool levelReady_ = true;
+    std::uint64_t spawnFrame_ = 0;
 };
 
 }  // namespace cf
