@@ -22,8 +22,9 @@ class GameFlowTest : public test::GameHarness {
   protected:
     std::vector<std::string> Haptics(Game& g) {
         std::vector<std::string> out;
-        // Joining and collecting play light haptics of their own; the flow's are the others.
-        for (const auto& j : Traced(g, "haptic"))
+        // Joining and collecting ask for light haptics of their own; the flow's are the others.
+        // What the flow asks for, whether or not the service lets it be felt.
+        for (const auto& j : Traced(g, "haptic_asked"))
             if (j["kind"] != "LightImpact")
                 out.push_back(j["kind"]);
         return out;
@@ -91,6 +92,74 @@ TEST_F(GameFlowTest, LosingTwiceThenWinningReportsAndCounts) {
                                            "MediumImpact", "Failure", "MediumImpact",
                                            "MediumImpact", "Success", "MediumImpact"};
     EXPECT_EQ(Haptics(*g), haptics);
+}
+
+// A tap on start that lands before the new level's first activations (Restart and Start
+// share one spot; two taps in one slow frame) is refused: the level is never started and lost
+// in one frame, and start works from the next frame on.
+TEST_F(GameFlowTest, StartTakesTapsOnlyOnceTheNewLevelHasRun) {
+    struct Case {
+        const char* name;
+        std::string toTheSpawn;  // ends where the new level was spawned, no frame since
+        std::string started;     // the start report once the start is pressed a frame later
+    };
+    const Case cases[] = {
+        {"restart and start tapped in one frame",
+         "button 0\nframes 5\ncall GameCore GameOver true\nframes 2\n"
+         "press 540 360\nrelease 540 360\n",
+         "pim_lvl_started (1, 2)"},
+        {"start tapped in the frame a won level spawns the next",
+         "button 0\nframes 5\ncall GameCore GameOver false\n", "pim_lvl_started (2, 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.str());
+        auto g = Boot();
+        Run(*g, "frames 2\n" + c.toTheSpawn + "press 540 360\nrelease 540 360\nframes 30");
+        const auto reports = Traced(*g, "level_report");
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.back()["text"], c.started) << "the early tap started the level";
+        for (size_t i = 1; i < reports.size(); ++i)
+            EXPECT_FALSE(reports[i]["frame"] == reports[i - 1]["frame"] &&
+                         std::string(reports[i]["text"]).starts_with("pim_lvl_faild"))
+                << "started and failed in frame " << reports[i]["frame"];
+        EXPECT_TRUE(Shown(*g, 0));
+        Run(*g, "button 0\nframes 30");
+        EXPECT_EQ(Traced(*g, "level_report").back()["text"], c.started);
+        EXPECT_FALSE(GameCore::Instance()->isGameOver);
+    }
+}
+
+// The drag hint holds the game still until the first drag. A level lost or rebuilt under it
+// takes the hint away, and with it the hold.
+TEST_F(GameFlowTest, TheRunnerHintGoesWithALossAndARebuild) {
+    for (const char* end : {"call GameCore GameOver true", "call GameCore SpawnLocation"}) {
+        SCOPED_TRACE(end);
+        std::filesystem::remove_all(dir.str());
+        auto g = Boot();
+        Run(*g, "frames 2\nbutton 0\nframes 60");
+        GameUI* ui = GameUI::Instance();
+        ASSERT_TRUE(ui->Tutorials[0]->activeSelf()) << "level 1 shows the hint";
+        ASSERT_EQ(g->engine().time.scale, 0.0f);
+        Run(*g, std::string(end) + "\nframes 2");
+        EXPECT_FALSE(ui->Tutorials[0]->activeSelf());
+        EXPECT_EQ(g->engine().time.scale, 1.0f);
+    }
+}
+
+// Each starting fighter asks for its light haptic as it joins at a level load; none is felt.
+TEST_F(GameFlowTest, ALevelLoadIsNotFelt) {
+    auto g = Boot();
+    Run(*g, "frames 2\nbutton 0\nframes 5\ncall GameCore GameOver false\nframes 10");
+    int heldLights = 0;
+    for (const auto& a : Traced(*g, "haptic_asked"))
+        heldLights += a["kind"] == "LightImpact" && a["held"] == true;
+    EXPECT_GE(heldLights, 10) << "both loads' starting fighters asked";
+    std::vector<std::string> felt;
+    for (const auto& h : Traced(*g, "haptic"))
+        felt.push_back(h["kind"]);
+    // The start, then the won level's success outranking the next level's medium.
+    EXPECT_EQ(felt, (std::vector<std::string>{"MediumImpact", "Success"}));
 }
 
 TEST_F(GameFlowTest, SecondGameOverOfALevelIsIgnored) {

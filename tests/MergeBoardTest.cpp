@@ -277,25 +277,39 @@ TEST_F(MergeBoardTest, VictoryLinesUpTheOthersAndStandsTheBestBot) {
               1e-3f);
 }
 
-// The end of the avatar's hand-over hides the board's object; the survivors, lifted out of
-// their cells by the battle, stay standing on the victory line, seen and in the grid's list.
-TEST_F(MergeBoardTest, TheSurvivorsStayOnTheLineWhenTheHandOverHidesTheBoard) {
+// The survivors, lifted out of their cells by the battle, stand on the victory line while the
+// avatar takes the best bot; when the idle part begins the arena goes whole, with them and the
+// fallen, and nothing of it is left in the park but the bot the avatar carries.
+TEST_F(MergeBoardTest, TheArenaGoesWholeWhenTheIdlePartBegins) {
     const auto bots = HandOver({"fighter_2", "fighter_4", "shooter_4"});
     Run(*game, "button 3\nframes 1");
     for (const auto& enemy : std::vector<Ref<Bot>>(Board().EnemyGridSetting->CountBotsOnGrid))
         enemy->TakeDamage(1000000);
     Run(*game, "frames 2");
     const auto line = Board().GetLinePositions(2);
+    // Where the battle put everyone: the grids' parent.
+    Transform* arena = Players().transform().parent();
+    ASSERT_NE(arena, nullptr);
     GameManager* gm = GameManager::Instance();
-    for (int i = 0; i < 60 && Board().gameObject().activeSelf(); ++i)
-        Run(*game, "frames 60");
-    ASSERT_FALSE(Board().gameObject().activeSelf()) << "the hand-over ended";
-    ASSERT_TRUE(gm->isIdlePart);
-    ASSERT_EQ(Players().CountBotsOnGrid.size(), 2u);
+    // Past the walk to the line, before the avatar has finished its hand-over.
+    Run(*game, "frames 120");
+    ASSERT_FALSE(gm->isIdlePart);
     for (const auto& [bot, at] : {std::pair{bots[0], line[0]}, std::pair{bots[2], line[1]}}) {
         EXPECT_TRUE(bot->gameObject().activeInHierarchy()) << bot->gameObject().name;
         EXPECT_LT(glm::length(bot->transform().position() - at), 1e-3f) << bot->gameObject().name;
     }
+    for (int i = 0; i < 60 && !gm->isIdlePart; ++i)
+        Run(*game, "frames 10");
+    ASSERT_TRUE(gm->isIdlePart);
+    Run(*game, "frames 1");
+    std::vector<std::string> shown;
+    for (const auto& o : game->engine().scene.objects())
+        for (const Transform* t = o->transform().parent(); t; t = t->parent())
+            if (t == arena && o->activeInHierarchy())
+                shown.push_back(o->name);
+    EXPECT_TRUE(shown.empty()) << shown.size() << " objects of the arena in the park, first "
+                               << shown.front();
+    EXPECT_TRUE(bots[1]->gameObject().activeInHierarchy()) << "the avatar carries the best bot";
 }
 
 TEST_F(MergeBoardTest, TheBattleIsFoughtToAnOutcome) {

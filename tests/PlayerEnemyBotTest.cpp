@@ -56,12 +56,12 @@ class PlayerEnemyBotTest : public ::testing::Test {
         for (int i = 0; i < n; ++i)
             e.Frame(kDt);
     }
-    // Haptic kinds played since the last call.
+    // Haptic kinds asked for since the last call (the haptics service decides what is felt).
     std::vector<std::string> Haptics() {
         std::vector<std::string> out;
         for (const auto& l : e.trace.lines()) {
             const auto j = nlohmann::json::parse(l);
-            if (j["type"] == "haptic")
+            if (j["type"] == "haptic_asked")
                 out.push_back(j["kind"]);
         }
         e.trace.ClearMemory();

@@ -257,33 +257,42 @@ INSTANTIATE_TEST_SUITE_P(
               "maxWaitStayBot 6 is not a multiple of maxCountTake 0"}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
-// Grids put under the board's object, which the end of the victory hand-over hides, would take
-// the survivors with them: here the board moves back onto the arena's root, the grids' parent.
-// Warned at each grid, and the folder still loads.
-TEST(ValidateTest, GridsUnderTheBoardAreWarnedOf) {
+// Grids beside the board's object, which the start of the idle part hides, would leave their
+// survivors and their fallen in the park: here the board moves onto a child of its own. Warned
+// at each grid, and the folder still loads.
+TEST(ValidateTest, GridsBesideTheBoardAreWarnedOf) {
     test::TempDir dir;
     std::filesystem::copy(CROWDFORGE_TEST_ASSETS, dir.str(),
                           std::filesystem::copy_options::recursive);
     const std::string file = "templates/merge/merge_arena.json";
     Json arena = Json::parse(test::ReadFile(dir / file));
-    ASSERT_EQ(FindComponent(arena, "MergeSetting"), "/children/0/components/0");
-    Json board = arena["children"][0];
-    ASSERT_EQ(board["components"][0]["navMeshSurface"], board["name"]);
-    board["components"][0]["navMeshSurface"] = ".";
-    arena["components"] = board["components"];
-    arena["children"].erase(0);
-    for (const auto& child : board["children"])
-        arena["children"].push_back(child);
-    // The board's references now start at the root.
-    std::string text = arena.dump(2);
-    const std::string prefix = "\"" + board["name"].get<std::string>() + "/";
-    for (size_t at; (at = text.find(prefix)) != std::string::npos;)
-        text.replace(at, prefix.size(), "\"");
-    test::WriteFile(dir / file, text);
+    ASSERT_EQ(FindComponent(arena, "MergeSetting"), "/components/0");
+    // The board moved onto a child of its own, the grids left beside it.
+    Json board = {
+        {"name", "Board"}, {"components", arena["components"]}, {"children", Json::array()}};
+    Json grids = Json::array();
+    for (const auto& child : arena["children"])
+        (child.contains("components") && FindComponent(child, "GridSetting") == "/components/0"
+             ? grids
+             : board["children"])
+            .push_back(child);
+    ASSERT_EQ(grids.size(), 2u);
+    Json& setting = board["components"][0];
+    setting["navMeshSurface"] = "Board";
+    for (const char* ref :
+         {"CameraFollow", "CameraWinBestBot", "bestBotStayPosition", "CaesarStayPosition"})
+        setting[ref] = "Board/" + setting[ref].get<std::string>();
+    for (auto& end : setting["startEndPointLinePositionsBots"])
+        end = "Board/" + end.get<std::string>();
+    arena["components"] = Json::array();
+    arena["children"] = Json::array({board});
+    for (const auto& g : grids)
+        arena["children"].push_back(g);
+    test::WriteFile(dir / file, arena.dump(2));
 
     std::ostringstream out;
     EXPECT_EQ(ValidateFolder(dir.str(), out), 0) << out.str();
-    for (const char* grid : {"/children/0/components/0", "/children/1/components/0"})
+    for (const char* grid : {"/children/1/components/0", "/children/2/components/0"})
         EXPECT_NE(out.str().find(file + ": " + grid +
                                  ": warning: the battle lifts its bots to the grid's parent"),
                   std::string::npos)

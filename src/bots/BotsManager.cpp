@@ -6,7 +6,7 @@
 namespace cf {
 
 BotsManager* BotsManager::Instance() {
-    return cf::Instance<BotsManager>::Get();
+    return _Instance.Get();
 }
 
 void BotsManager::Describe(Fields<BotsManager>&) {}

@@ -102,7 +102,7 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
             &r.Register<Animator>("Animator",
                                   "Runs an animator controller: state, triggers and bools."),
             &r.Register<AnimationRig>("RigBuilder",
-                                      "Procedural pose adjustments towards a target."),
+                                      "A carried bot's hand rig: a switch and its hand target."),
             &r.Register<MeshRenderer>("MeshRenderer", "A mesh drawn with its materials."),
             &r.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer",
                                              "A mesh posed by the object's Animator."),

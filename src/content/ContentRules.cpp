@@ -628,26 +628,26 @@ void ContentRules::CheckLevel(const std::string& path, const ExpandedObject& roo
         errors_.Add(at,
                     "the crowd starts empty (no PlayerBot with isStartBot, nothing in "
                     "mainListBotsCount): the level would be lost at the start");
-    CheckGridsBesideBoard(root, false);
+    CheckGridsUnderBoard(root, false);
 }
 
-// The battle lifts each bot to its grid's parent, and the end of the victory hand-over hides
-// the board's object: a grid whose parent is that object or lies under it loses its survivors.
-void ContentRules::CheckGridsBesideBoard(const ExpandedObject& o, bool underBoard) {
+// The battle lifts each bot to its grid's parent, and the start of the idle part hides the
+// board's object: a grid outside that object leaves its survivors and its fallen in the park.
+void ContentRules::CheckGridsUnderBoard(const ExpandedObject& o, bool underBoard) {
     const bool board = underBoard || std::any_of(o.components.begin(), o.components.end(),
                                                  [](const ComponentData& c) {
                                                      return c.type && Is<MergeSetting>(c);
                                                  });
     for (const ExpandedObject& child : o.children) {
-        if (board)
+        if (!board)
             for (const ComponentData& c : child.components)
                 if (c.type && Is<GridSetting>(c))
                     errors_.Warn(c.loc,
-                                 "the battle lifts its bots to the grid's parent, which the "
-                                 "victory hand-over hides with the merge board: the survivors "
-                                 "would vanish from the victory line; put the grids beside the "
-                                 "board's object, not under it");
-        CheckGridsBesideBoard(child, board);
+                                 "the battle lifts its bots to the grid's parent, and the idle "
+                                 "part hides only the merge board's object: the survivors and "
+                                 "the fallen would stay in the park; put the grids under the "
+                                 "object that carries the MergeSetting");
+        CheckGridsUnderBoard(child, board);
     }
 }
 

@@ -63,7 +63,7 @@ class ContentRules {
     void CheckCatalogue(const ComponentData& c);
     void CheckLevelList(const ComponentData& c);
     void CheckLevel(const std::string& path, const ExpandedObject& root);
-    void CheckGridsBesideBoard(const ExpandedObject& o, bool underBoard);
+    void CheckGridsUnderBoard(const ExpandedObject& o, bool underBoard);
 
     const std::map<std::string, const ExpandedObject*>& templates_;
     ErrorSink& errors_;

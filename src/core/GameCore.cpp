@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Instance.h"
 #include "platform/Saturating.h"
+#include "platform/Time.h"
 #include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
 #include "runner/BotsController.h"
@@ -43,11 +44,60 @@ void GameCore::Start() {
     SpawnLocation();
 }
 
+namespace {
+bool AllStarted(const GameObject& o) {
+    if (!o.activeInHierarchy())
+        return true;
+    for (const Behaviour* b : o.behaviours())
+        if (b->isActiveAndEnabled() && !b->started())
+            return false;
+    for (const Transform* c : o.transform().children())
+        if (!AllStarted(c->gameObject()))
+            return false;
+    return true;
+}
+}  // namespace
+
+bool GameCore::LevelStarted() const {
+    const GameData* data = GameData::Instance();
+    return !data || !data->CurrentLvl || AllStarted(*data->CurrentLvl);
+}
+
+void GameCore::HideRunnerHint() {
+    GameUI* ui = GameUI::Instance();
+    if (!ui || ui->Tutorials.empty() || !ui->Tutorials[0] || !ui->Tutorials[0]->activeSelf())
+        return;
+    // The hint holds the game still until the first drag; a level that ends or is rebuilt
+    // under it must not stay held.
+    ui->ActiveTutorials(0, false);
+    Time::SetTimeScale(1);
+}
+
+void GameCore::Update() {
+    if (levelReady_)
+        return;
+    // By the frame after the spawn's, step 3 has started whatever the level holds; a behaviour
+    // that somehow missed its turn must not keep the level from ever starting.
+    if (Time::frameCount() < spawnFrame_ + 2 && !LevelStarted())
+        return;
+    levelReady_ = true;
+    if (GameUI* ui = GameUI::Instance())
+        ui->EnableButton(0, true);
+    HapticManager::HoldForLevelLoad(false);
+}
+
 void GameCore::SpawnLocation() {
     GameManager* gm = GameManager::Instance();
     GameUI* ui = GameUI::Instance();
     GameData* data = GameData::Instance();
 
+    // A tap on start that lands before the new level's first activations would start a level
+    // whose crowd has not yet gathered, and lose it in the same frame.
+    levelReady_ = false;
+    spawnFrame_ = Time::frameCount();
+    if (ui)
+        ui->EnableButton(0, false);
+    HapticManager::HoldForLevelLoad(true);
     isGameOver = false;
     if (gm)
         gm->isIdlePart = gm->isRunnerPart = gm->isMergePart = false;
@@ -56,6 +106,7 @@ void GameCore::SpawnLocation() {
             ui->Joystick->gameObject().SetActive(false);
         ui->ActiveLvlBar(true);
     }
+    HideRunnerHint();
     if (CameraShaker* shaker = CameraShaker::Instance())
         shaker->Clear();
     if (GameCamera* cam = GameCamera::Instance())
@@ -128,6 +179,7 @@ void GameCore::GameOver(bool playerLoser) {
             data->userData.attempt = SaturatingAdd(data->userData.attempt, 1);
             data->SaveUserData();
         }
+        HideRunnerHint();
         if (ui)
             ui->ActiveButton(1, true);
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -22,6 +23,8 @@ class GameCore : public Behaviour {
     GameCore();
 
     void Start() override;
+    // Lets the start button take taps once the new level has had its first activations.
+    void Update() override;
     void SpawnLocation();
     void StartLevel();
     void RetartLevel();
@@ -32,6 +35,13 @@ class GameCore : public Behaviour {
     void GAPassed();
 
     static void Describe(Fields<GameCore>& f);
+
+  private:
+    // The current level's copy is spawned and every behaviour it has awake has had its Start.
+    bool LevelStarted() const;
+    void HideRunnerHint();
+    bool levelReady_ = true;
+    std::uint64_t spawnFrame_ = 0;
 };
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "persistence/GameData.h"
+#include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Debug.h"
@@ -94,6 +95,14 @@ void SetShown(const std::vector<Ref<GameObject>>& list, int index, bool active, 
 
 void GameUI::ActiveButton(int numButton, bool isActive) {
     SetShown(Buttons, numButton, isActive, "button");
+}
+
+void GameUI::EnableButton(int numButton, bool interactable) {
+    if (numButton < 0 || static_cast<size_t>(numButton) >= Buttons.size() ||
+        !Buttons[static_cast<size_t>(numButton)])
+        return;
+    if (Button* b = Buttons[static_cast<size_t>(numButton)]->GetComponent<Button>())
+        b->interactable = interactable;
 }
 
 void GameUI::ActiveTutorials(int numButton, bool isActive) {

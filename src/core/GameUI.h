@@ -34,6 +34,8 @@ class GameUI : public Behaviour {
     void Start() override;
 
     void ActiveButton(int numButton, bool isActive);
+    // Whether a shown button takes taps; a button that does not stays shown and lets them pass.
+    void EnableButton(int numButton, bool interactable);
     void ActiveTutorials(int numButton, bool isActive);
     void ActiveLvlBar(bool value);
     void ChangeLvlNum(int num);

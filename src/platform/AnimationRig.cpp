@@ -6,8 +6,8 @@ namespace cf {
 
 void AnimationRig::Describe(Fields<AnimationRig>& f) {
     f.Field("enabled", static_cast<bool AnimationRig::*>(&AnimationRig::enabled_),
-            "Whether the rig adjusts the pose.")
-        .Field("target", &AnimationRig::target, "The object the rig aims at; none for no aim.");
+            "On while the figure's hand is held up.")
+        .Field("target", &AnimationRig::target, "The hand target; none for no hand.");
 }
 
 }  // namespace cf

@@ -8,8 +8,8 @@ template <class T>
 class Fields;
 class GameObject;
 
-// Procedural adjustments of a posed figure (aiming, looking at); the renderer applies them
-// towards the target while enabled. Known in data as RigBuilder.
+// The hand rig of a figure: switched on while its hand is held up, with the hand target the holder
+// moves. It holds state only: nothing bends the figure's pose by it. Known in data as RigBuilder.
 class AnimationRig : public Component {
   public:
     Ref<GameObject> target;

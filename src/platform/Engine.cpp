@@ -58,7 +58,8 @@ bool Engine::HasCurrent() {
 
 // Frame order:
 //  1 clock, 2 input, 3 first activations, 4 physics (and contacts), 5 per-frame calls,
-//  6 navigation, 7 routines and delayed calls, 8 deferred destruction, 9 render.
+//  6 navigation, 7 routines and delayed calls (then the frame's haptic, if any), 8 deferred
+//  destruction, 9 render.
 void Engine::Frame(double realFrameTime) {
     Scope own(*this);
     time.Advance(realFrameTime);
@@ -71,6 +72,8 @@ void Engine::Frame(double realFrameTime) {
     scene.RunUpdates();
     navigation.Step(static_cast<float>(time.frameTime));
     routines.Tick(time.clock, time.frame);
+    if (services.haptics)
+        services.hapticThrottle.EndFrame(time.realFrameTime, *services.haptics);
     scene.FlushDestroyed();
     storage.ReportFlushFailures();
     if (render)

@@ -7,6 +7,7 @@ namespace cf {
 void Services::InstallDefaults(Storage& storage, Trace& trace) {
     if (!haptics)
         haptics = std::make_unique<RecordingHaptics>(trace);
+    hapticThrottle.SetTrace(&trace);
     if (!audio)
         audio = std::make_unique<RecordingAudio>(trace);
     if (!social)

@@ -3,6 +3,7 @@
 
 #include "platform/AnalyticsService.h"
 #include "platform/AudioService.h"
+#include "platform/HapticThrottle.h"
 #include "platform/HapticsService.h"
 #include "platform/SocialService.h"
 
@@ -18,6 +19,8 @@ class Services {
     void InstallDefaults(Storage& storage, Trace& trace);
 
     std::unique_ptr<HapticsService> haptics;
+    // The game asks here; what it lets through reaches haptics at the end of each frame.
+    HapticThrottle hapticThrottle;
     std::unique_ptr<AudioService> audio;
     std::unique_ptr<SocialService> social;
     std::unique_ptr<AnalyticsService> analytics;

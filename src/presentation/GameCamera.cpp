@@ -13,7 +13,7 @@
 namespace cf {
 
 GameCamera* GameCamera::Instance() {
-    return cf::Instance<GameCamera>::Get();
+    return _Instance.Get();
 }
 
 // Every public operation by name, for scripts and bindings; an argument is its words

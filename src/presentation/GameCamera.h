@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Behaviour.h"
 #include "platform/GameObject.h"
+#include "platform/Instance.h"
 #include "platform/Ref.h"
 #include "platform/Types.h"
 
@@ -13,6 +14,8 @@ class Fields;
 // other parts of the game.
 class GameCamera : public Behaviour {
   public:
+    // The cached singleton: one per scene, so a second engine never answers with this one's.
+    static inline const cf::Instance<GameCamera> _Instance{};
     static GameCamera* Instance();
     GameCamera();
 

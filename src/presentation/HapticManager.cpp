@@ -9,7 +9,11 @@ void HapticManager::Play(HapticTypes type) {
     GameData* data = GameData::Instance();
     if (!data || !data->userData.vibration)
         return;
-    Engine::Current().services.haptics->Play(type);
+    Engine::Current().services.hapticThrottle.Ask(type);
+}
+
+void HapticManager::HoldForLevelLoad(bool held) {
+    Engine::Current().services.hapticThrottle.SetHeld(held);
 }
 
 void HapticManager::HapticMedium() {

@@ -4,9 +4,13 @@
 
 namespace cf {
 
-// Haptic feedback, played only while the profile's vibration switch is on.
+// Haptic feedback, asked for only while the profile's vibration switch is on. The haptics
+// service decides what is felt (one vibration per short window, the strongest).
 class HapticManager : public Behaviour {
   public:
+    // While a level is being loaded, what its figures ask for is not felt.
+    static void HoldForLevelLoad(bool held);
+
     static void HapticMedium();
     static void HapticLight();
     static void HapticLevelPassed();
