@@ -1,6 +1,7 @@
 // Every moment of a level sounds its clip on the frame it happens, as the agent plays it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "AutoplayRun.h"
+#include "GameHarness.h"
 #include "TestSupport.h"
 #include "bots/Arrow.h"
 #include "bots/Bot.h"
@@ -20,6 +22,7 @@
 #include "merge/GridSetting.h"
 #include "merge/MergeSetting.h"
 #include "persistence/GameData.h"
+#include "platform/Random.h"
 #include "runner/BotsController.h"
 #include "runner/Coin.h"
 #include "runner/Trap.h"
@@ -32,10 +35,12 @@ using Json = nlohmann::ordered_json;
 // What the scene holds between two frames, as far as the moments show in it.
 struct Snapshot {
     const void* level = nullptr;
-    std::set<const void*> coins, arrows, walls, recruited, trapped, piles, spectators;
+    std::set<const void*> coins, arrows, walls, piles, spectators;
+    // Bots that may still join the crowd, and crowd members a trap may still take.
+    std::set<const void*> idle, recruited, running, trapped;
     int playerCells = 0;
     bool merging = false;
-    float health = 0;
+    std::map<const void*, float> health;
     int enemies = -1;
     std::map<const void*, int> prices;
     std::set<const void*> paid;
@@ -54,14 +59,12 @@ Snapshot Look(Engine& e) {
         if (t->isWallCrash)
             s.walls.insert(t);
     for (PlayerBot* b : scene.FindAll<PlayerBot>()) {
-        if (b->isAddToList && !b->isStartBot)
-            s.recruited.insert(b);
-        if (b->isRemoveToList)
-            s.trapped.insert(b);
+        (b->isAddToList ? s.recruited : s.idle).insert(b);
+        (b->isRemoveToList ? s.trapped : s.running).insert(b);
     }
     for (Bot* b : scene.FindAll<Bot>())
         if (b->healthBar)
-            s.health += b->healthBar->currentFill;
+            s.health[b] = b->healthBar->currentFill;
     const GameManager* gm = GameManager::Instance();
     s.merging = gm && gm->isMergePart;
     if (gm && gm->MergeSetting) {
@@ -91,6 +94,14 @@ size_t Gone(const std::set<const void*>& before, const std::set<const void*>& af
     return n;
 }
 
+// Those of before that are in the other state now: bots spawned in that state are no moment.
+int Turned(const std::set<const void*>& before, const std::set<const void*>& now) {
+    int n = 0;
+    for (const void* p : before)
+        n += now.count(p) ? 1 : 0;
+    return n;
+}
+
 // How often a moment happened between two looks; -1 where the look cannot count it exactly,
 // only whether it happened at all (1) or not (0).
 using Count = std::function<int(const Snapshot& was, const Snapshot& is)>;
@@ -104,8 +115,8 @@ struct Moment {
 const std::vector<Moment>& Moments() {
     static const std::vector<Moment> table{
         {"coin", [](auto& a, auto& b) { return int(Gone(a.coins, b.coins)); }, true},
-        {"recruit", [](auto& a, auto& b) { return int(Gone(b.recruited, a.recruited)); }, true},
-        {"trap_kill", [](auto& a, auto& b) { return int(Gone(b.trapped, a.trapped)); }, true},
+        {"recruit", [](auto& a, auto& b) { return Turned(a.idle, b.recruited); }, true},
+        {"trap_kill", [](auto& a, auto& b) { return Turned(a.running, b.trapped); }, true},
         {"wall_break", [](auto& a, auto& b) { return int(Gone(a.walls, b.walls)); }, true},
         {"merge",
          [](auto& a, auto& b) {
@@ -114,9 +125,22 @@ const std::vector<Moment>& Moments() {
          true},
         {"arrow", [](auto& a, auto& b) { return int(Gone(b.arrows, a.arrows)); }, true},
         // Blows land on bots whose health may already be gone: only that some landed.
-        {"hit", [](auto& a, auto& b) { return b.health < a.health ? 1 : 0; }, false},
-        {"victory", [](auto& a, auto& b) { return a.enemies > 0 && b.enemies == 0 ? 1 : 0; },
+        {"hit",
+         [](auto& a, auto& b) {
+             for (const auto& [bot, health] : b.health)
+                 if (a.health.count(bot) && health < a.health.at(bot))
+                     return 1;
+             return 0;
+         },
          false},
+        // The hand-over takes the best survivor off the grid as the last enemy is gone.
+        {"victory",
+         [](auto& a, auto& b) {
+             return a.enemies >= 0 && b.enemies == 0 && !a.merging && b.playerCells < a.playerCells
+                        ? 1
+                        : 0;
+         },
+         true},
         {"pay_tick",
          [](auto& a, auto& b) {
              int n = 0;
@@ -172,7 +196,7 @@ struct Helper {
             MergeSetting& board = *gm->MergeSetting;
             std::vector<GridPoint*> cells;
             for (GridPoint* c : e.scene.FindAll<GridPoint>())
-                if (c->botThisPoint && c->botThisPoint->GetComponent<PlayerBot>())
+                if (c->botThisPoint && dynamic_cast<PlayerBot*>(c->botThisPoint.get()))
                     cells.push_back(c);
             for (GridPoint* a : cells)
                 for (GridPoint* b : cells) {
@@ -267,7 +291,10 @@ TEST_P(SoundMomentsTest, EachMomentSoundsItsClipOnItsFrame) {
         EXPECT_TRUE(music.empty()) << music.front();
         return;
     }
-    EXPECT_TRUE(away.empty()) << away.size() << " misses, the first: " << away.front();
+    std::string misses;
+    for (size_t i = 0; i < away.size() && i < 8; ++i)
+        misses += "\n" + away[i];
+    EXPECT_TRUE(away.empty()) << away.size() << " misses:" << misses;
     for (const std::string& clip : c.heard)
         EXPECT_GT(played[clip], 0) << clip << " never sounded";
     // The run's loop, the battle's, then the park's.
@@ -286,6 +313,54 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WallTrapAndWrongDrop", true, true, {"wall_break", "trap_kill", "merge_miss"}},
         Case{"Silent", false, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class ClipTableTest : public test::GameHarness {};
+
+// A quick run of coins climbs in pitch a step at a time up to the streak's top and starts low
+// again after a pause, each play with its table's gain and voices; the pitches come from the
+// clip's own generator, so the game's shared random numbers are the same as without any sound.
+TEST_F(ClipTableTest, AStreakClimbsAndSoundsNeverDrawFromTheGamesRandomNumbers) {
+    std::vector<float> draws;
+    for (const bool play : {false, true}) {
+        std::filesystem::remove_all(dir.str());
+        auto g = Boot();
+        std::string script = "frames 2\n";
+        for (int i = 0; play && i < 30; ++i)
+            script += "call AudioManager Play coin\nframes 2\n";
+        if (play)
+            script += "frames 60\ncall AudioManager Play coin\n";
+        Run(*g, script);
+        draws.push_back(Random::value());
+        if (!play)
+            continue;
+        const auto sounds = Traced(*g, "sound");
+        ASSERT_EQ(sounds.size(), 31u);
+        std::vector<float> pitch;
+        for (const auto& s : sounds) {
+            EXPECT_EQ(s["clip"], "coin.wav");
+            EXPECT_EQ(s["voices"], 3);
+            EXPECT_FLOAT_EQ(s["gain"].get<float>(), 0.7f);
+            pitch.push_back(s["pitch"].get<float>());
+        }
+        const float semitone = std::pow(2.0f, 1.0f / 12);
+        // The table's variation is a percent either way: a step is about a semitone.
+        for (int i = 1; i <= 12; ++i)
+            EXPECT_NEAR(pitch[i] / pitch[i - 1], semitone, 0.025f) << "step " << i;
+        EXPECT_NEAR(pitch[29] / pitch[0], std::pow(semitone, 12.0f), 0.05f) << "held at the top";
+        EXPECT_NEAR(pitch[30], 1, 0.011f) << "a pause starts the streak over";
+        // Not all alike: each play draws its own small variation.
+        EXPECT_NE(pitch[15], pitch[16]);
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+}
+
+// A clip the table lacks plays nothing and says so once, not at every call.
+TEST_F(ClipTableTest, AClipTheTableLacksIsLoggedOnceAndSilent) {
+    auto g = Boot();
+    Run(*g, "frames 1\ncall AudioManager Play nothing_here\ncall AudioManager Play nothing_here");
+    EXPECT_TRUE(Traced(*g, "sound").empty());
+    EXPECT_EQ(Logs(*g, "sound: the clip table has no \"nothing_here\"").size(), 1u);
+}
 
 }  // namespace
 }  // namespace cf

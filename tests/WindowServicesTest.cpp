@@ -137,7 +137,8 @@ TEST_F(ClipPlayerTest, ABurstKeepsTheVoiceLimitAndTheOldestGiveWaySoftly) {
         }
         EXPECT_LE(p.voices(), 3) << "after play " << i;
     }
-    EXPECT_LE(loudest, 9001);
+    // Three voices, and for a few milliseconds the one giving way.
+    EXPECT_LE(loudest, 4 * 3000 + 1);
     // The first play starts at once; the ones that give way fade and never jump.
     EXPECT_LE(biggestStep, 3000);
 }

@@ -94,8 +94,8 @@ void AudioManager::SetMusic(const std::string& clipName) {
         return;
     music_ = clipName;
     const AudioClip* clip = FindClip(clipName);
-    Engine::Current().services.audio->PlayMusic(clip ? clip->file : "",
-                                                clip ? musicVolume * clip->gain : 0);
+    if (AudioService* audio = Engine::Current().services.audio.get())
+        audio->PlayMusic(clip ? clip->file : "", clip ? musicVolume * clip->gain : 0);
 }
 
 const AudioClip* AudioManager::FindClip(const std::string& clipName) const {
@@ -141,7 +141,8 @@ bool AudioManager::Play(const std::string& clipName, float volume) {
     play.pitch = PitchOf(*clip);
     play.voices = clip->voices;
     play.duck = clip->duck;
-    Engine::Current().services.audio->Play(play);
+    if (AudioService* audio = Engine::Current().services.audio.get())
+        audio->Play(play);
     return true;
 }
 

@@ -155,10 +155,9 @@ void ClipPlayer::Mix(std::int16_t* out, int frames) {
         }
         // The limiter: down at once to the ceiling, back up slowly, so the sum never clips.
         const float x = sum / 32768.0f;
+        limiter_ = std::min(1.0f, limiter_ + release);
         if (std::fabs(x) * limiter_ > kCeiling)
             limiter_ = kCeiling / std::fabs(x);
-        else
-            limiter_ = std::min(1.0f, limiter_ + release);
         out[i] = static_cast<std::int16_t>(std::lround(x * limiter_ * 32767.0f));
     }
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
