@@ -139,9 +139,10 @@ class LevelSoundTest : public ::testing::TestWithParam<SoundCase> {
     test::TempDir dir;
 };
 
-// The sounds are bound in the data; a level the agent plays hears each at its moment: a tap
+// The sounds bound in the data; a level the agent plays hears each at its moment: a tap
 // with every button pressed, fireworks as the avatar cheers the won battle, and the outcome's
-// own sound with its report. With sound switched off it hears nothing.
+// own sound with its report. With sound switched off it hears nothing at all. (The moments the
+// game's code names have a test of their own.)
 TEST_P(LevelSoundTest, EachMomentSoundsOnlyWithSoundOn) {
     const SoundCase& c = GetParam();
     WriteProfile(dir, 0, 0, c.sound);
@@ -163,8 +164,14 @@ TEST_P(LevelSoundTest, EachMomentSoundsOnlyWithSoundOn) {
         const Json j = Json::parse(line);
         const long frame = j["frame"].get<long>();
         const std::string type = j["type"];
-        if (type == "sound") {
+        if (type == "sound" && !c.sound) {
             clips.push_back(j["clip"]);
+        } else if (type == "sound") {
+            const std::string clip = j["clip"];
+            if (clip != "tap.wav" && clip != "level_passed.wav" && clip != "game_over.wav" &&
+                clip.rfind("fireworks_", 0) != 0)
+                continue;
+            clips.push_back(clip);
             soundFrames.insert(frame);
         } else if (type == "button" ||
                    (type == "animation" && j["object"] == "Caesar" && j["trigger"] == "Victory") ||

@@ -212,7 +212,29 @@ INSTANTIATE_TEST_SUITE_P(
               "", "needs 4 buttons"},
         Fault{"TrackEndCallsNothing", "templates/runner/runner_rig.json", "SplineFollower", "onEnd",
               [](Json& v) { v = Json::array(); }, "",
-              "nothing calls EndRunner of the BotsController", "levels/level_01.json"}),
+              "nothing calls EndRunner of the BotsController", "levels/level_01.json"},
+        Fault{"UnknownClip", "scene.json", "AudioManager", "gameOver",
+              [](Json& v) { v = "game_ovr"; }, "",
+              "unknown clip \"game_ovr\": the clips table has no clip of that name"},
+        Fault{"UnknownFireworkClip", "scene.json", "AudioManager", "fireworks",
+              [](Json& v) { v.push_back("fireworks_3"); }, "/2", "unknown clip \"fireworks_3\""},
+        Fault{"UnknownMusic", "scene.json", "AudioManager", "musicPark",
+              [](Json& v) { v = "park_music"; }, "", "unknown clip \"park_music\""},
+        Fault{"ClipListedTwice", "scene.json", "AudioManager", "clips",
+              [](Json& v) { v.push_back(v[0]); }, "/22/name",
+              "clip \"tap\" is listed twice; only the first plays"},
+        Fault{"ClipWithoutAFile", "scene.json", "AudioManager", "clips",
+              [](Json& v) { v[5].erase("file"); }, "/5/file", "expected a non-empty string"},
+        Fault{"ClipOutsideTheAudioFolder", "scene.json", "AudioManager", "clips",
+              [](Json& v) { v[5]["file"] = "../scene.json"; }, "/5/file",
+              "expected a file name of the audio folder"},
+        Fault{"ClipTooLoud", "scene.json", "AudioManager", "clips",
+              [](Json& v) { v[5]["gain"] = 10; }, "/5/gain", "expected a gain from 0 to 4"},
+        Fault{"PitchRangeUpsideDown", "scene.json", "AudioManager", "clips",
+              [](Json& v) { v[5]["pitch"] = Json::array({1.2, 0.8}); }, "/5/pitch",
+              "expected [lowest, highest]"},
+        Fault{"NoVoices", "scene.json", "AudioManager", "clips",
+              [](Json& v) { v[5]["voices"] = 0; }, "/5/voices", "expected 1 to 16 voices"}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
 // Content the game runs by its rules but that is probably a mistake: reported with file and
@@ -254,7 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
               "maxWaitStayBot 6 is not a multiple of maxCountTake 4: the count never reaches 0"},
         Fault{"PayoutThatTakesNothing", "templates/idle/station_boxing.json", "WaitBarBotUI",
               "maxCountTake", [](Json& v) { v = 0; }, "",
-              "maxWaitStayBot 6 is not a multiple of maxCountTake 0"}),
+              "maxWaitStayBot 6 is not a multiple of maxCountTake 0"},
+        Fault{"MomentWithoutItsClip", "scene.json", "AudioManager", "clips",
+              [](Json& v) {
+                  for (auto it = v.begin(); it != v.end(); ++it)
+                      if ((*it)["name"] == "coin") {
+                          v.erase(it);
+                          break;
+                      }
+              },
+              "",
+              "the game plays clip \"coin\" at one of its moments; the table has none, so that "
+              "moment is silent"}),
     [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
 // Grids beside the board's object, which the start of the idle part hides, would leave their

@@ -2,6 +2,8 @@
 // pattern feels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -76,17 +78,86 @@ TEST_F(ClipPlayerTest, ClipsPlayTogetherAndEndOnTheirOwn) {
     EXPECT_TRUE(e_.log.history().empty());
 }
 
-TEST_F(ClipPlayerTest, LoudOverlapsClipInsteadOfWrappingAndVolumeStopsAtOne) {
-    Flat("loud.wav", 30000, 10);
-    Flat("low.wav", -30000, 10);
+// Above 1 a volume is louder than recorded, up to the cap; what sums past the ceiling is pressed
+// down by the limiter, never clipped nor wrapped around.
+TEST_F(ClipPlayerTest, VolumeAboveOneIsLouderAndLoudOverlapsStayUnderFullScale) {
+    Flat("soft.wav", 1000, 50);
+    Flat("loud.wav", 30000, 4000);
+    Flat("low.wav", -30000, 4000);
     ClipPlayer p(dir_.str(), e_.log);
-    p.Play("loud.wav", 2);  // as loud as 1
-    p.Play("loud.wav", 1);
-    EXPECT_EQ(Mix(p, 10)[9], 32767);
+    struct Case {
+        float volume;
+        int expected;
+    };
+    for (const Case c : {Case{0.5f, 500}, Case{2, 2000}, Case{4, 4000}, Case{9, 4000}, Case{-1, 0},
+                         Case{std::nanf(""), 0}}) {
+        SCOPED_TRACE(c.volume);
+        p.Play("soft.wav", c.volume);
+        EXPECT_EQ(Mix(p, 60)[10], c.expected);
+    }
+    const int ceiling = static_cast<int>(ClipPlayer::kCeiling * 32767) + 1;
+    for (const char* name : {"loud.wav", "low.wav"}) {
+        SCOPED_TRACE(name);
+        p.Play(name, 1);
+        p.Play(name, 4);
+        const auto out = Mix(p, 4000);
+        for (const std::int16_t v : out)
+            ASSERT_LE(std::abs(v), ceiling);
+        // Pressed down, not silenced.
+        EXPECT_GT(std::abs(out[3000]), 20000);
+    }
+}
+
+TEST_F(ClipPlayerTest, PitchIsASpeedAndAClipEndsSoonerHigher) {
+    Flat("tone.wav", 1000, 100);
+    ClipPlayer p(dir_.str(), e_.log);
+    p.Start(p.Find("tone.wav"), 1, 2, 0, false);
+    const auto out = Mix(p, 60);
+    EXPECT_EQ(out[49], 1000);
+    EXPECT_EQ(out[50], 0);
     EXPECT_EQ(p.voices(), 0);
-    p.Play("low.wav", 1);
-    p.Play("low.wav", 5);
-    EXPECT_EQ(Mix(p, 1)[0], -32768);
+}
+
+// A burst of plays of one clip keeps its voice limit: the oldest give way with a short fade, so
+// thirty coins in a second are three voices at most, not thirty piled up.
+TEST_F(ClipPlayerTest, ABurstKeepsTheVoiceLimitAndTheOldestGiveWaySoftly) {
+    Flat("coin.wav", 3000, ClipPlayer::kRate);  // a second long: every play would still sound
+    ClipPlayer p(dir_.str(), e_.log);
+    const auto coin = p.Find("coin.wav");
+    const int gap = ClipPlayer::kRate / 30;
+    int loudest = 0;
+    std::int16_t last = 0;
+    int biggestStep = 0;
+    for (int i = 0; i < 30; ++i) {
+        p.Start(coin, 1, 1, 3, false);
+        for (const std::int16_t v : Mix(p, gap)) {
+            loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+            biggestStep = std::max(biggestStep, std::abs(v - last));
+            last = v;
+        }
+        EXPECT_LE(p.voices(), 3) << "after play " << i;
+    }
+    // Three voices, and for a few milliseconds the one giving way.
+    EXPECT_LE(loudest, 4 * 3000 + 1);
+    // The first play starts at once; the ones that give way fade and never jump.
+    EXPECT_LE(biggestStep, 3000);
+}
+
+TEST_F(ClipPlayerTest, MusicLoopsFadesInAndDucksUnderAStinger) {
+    Flat("loop.wav", 1000, 100);
+    Flat("stinger.wav", 0, ClipPlayer::kRate / 2);
+    ClipPlayer p(dir_.str(), e_.log);
+    p.StartMusic(p.Find("loop.wav"), 1);
+    const auto in = Mix(p, ClipPlayer::kRate);
+    EXPECT_LT(in[10], 100) << "it comes in softly";
+    EXPECT_EQ(in[ClipPlayer::kRate - 1], 1000) << "and loops on past its end";
+    p.Start(p.Find("stinger.wav"), 1, 1, 0, true);
+    const auto ducked = Mix(p, ClipPlayer::kRate / 4);
+    EXPECT_NEAR(ducked.back(), 1000 * ClipPlayer::kDuckLevel, 2);
+    Mix(p, ClipPlayer::kRate);
+    EXPECT_EQ(Mix(p, 1)[0], 1000) << "back once the stinger is over";
+    p.StartMusic(nullptr, 0);
+    EXPECT_EQ(Mix(p, ClipPlayer::kRate).back(), 0);
 }
 
 TEST_F(ClipPlayerTest, ClipsOfOtherFormatsAreConverted) {
@@ -143,25 +214,47 @@ INSTANTIATE_TEST_SUITE_P(Clips, BadClipTest,
                                            BadClip{"OutsideTheFolder", "../scene.json", nullptr}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ClipPlayerTest, EveryClipTheSceneNamesIsShippedShortAndReadable) {
+// Every clip of the scene's table is shipped, readable and levelled to the one loudness
+// target make-audio gives them all; effects are short, music loops are long.
+TEST_F(ClipPlayerTest, EveryClipOfTheTableIsShippedReadableAndLevelled) {
     const auto scene = nlohmann::json::parse(test::ReadFile(CROWDFORGE_TEST_ASSETS "/scene.json"));
-    std::vector<std::string> names;
+    std::vector<std::string> files, music;
     for (const auto& o : scene["objects"])
         for (const auto& c : o.value("components", nlohmann::json::array()))
             if (c["type"] == "AudioManager") {
-                for (const auto& f : c["fireworks"])
-                    names.push_back(f);
-                for (const char* key : {"tap", "gameOver", "levelPassed"})
-                    names.push_back(c[key]);
+                for (const auto& clip : c["clips"])
+                    files.push_back(clip["file"]);
+                for (const char* key : {"musicRun", "musicBattle", "musicPark"})
+                    for (const auto& clip : c["clips"])
+                        if (clip["name"] == c[key])
+                            music.push_back(clip["file"]);
             }
-    ASSERT_GE(names.size(), 4u);
+    ASSERT_GE(files.size(), 18u);
+    ASSERT_EQ(music.size(), 3u);
     ClipPlayer p(CROWDFORGE_TEST_ASSETS "/audio", e_.log);
-    for (const std::string& name : names) {
+    for (const std::string& name : files) {
         SCOPED_TRACE(name);
         const auto clip = p.Find(name);
         ASSERT_NE(clip, nullptr);
+        const bool loop = std::find(music.begin(), music.end(), name) != music.end();
         EXPECT_GT(clip->samples.size(), ClipPlayer::kRate / 50u);
-        EXPECT_LT(clip->samples.size(), ClipPlayer::kRate * 2u);
+        if (loop)
+            EXPECT_GT(clip->samples.size(), ClipPlayer::kRate * 4u);
+        else
+            EXPECT_LT(clip->samples.size(), ClipPlayer::kRate * 2u);
+        double sum = 0;
+        size_t sounding = 0;
+        int peak = 0;
+        for (const std::int16_t v : clip->samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+            if (std::abs(v) > 3) {
+                sum += static_cast<double>(v) * v;
+                ++sounding;
+            }
+        }
+        const double rms = 20 * std::log10(std::sqrt(sum / std::max<size_t>(sounding, 1)) / 32767);
+        EXPECT_NEAR(rms, -20, 1.5);
+        EXPECT_LT(peak, 32767) << "a clip at full scale";
     }
     EXPECT_TRUE(e_.log.history().empty()) << e_.log.history().front();
 }

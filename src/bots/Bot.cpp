@@ -14,6 +14,7 @@
 #include "platform/SkinnedMeshRenderer.h"
 #include "platform/Template.h"
 #include "platform/Time.h"
+#include "presentation/AudioManager.h"
 
 namespace cf {
 
@@ -320,6 +321,7 @@ void Bot::StopFightMerge() {
 }
 
 void Bot::TakeDamage(int countDamage) {
+    AudioManager::Moment(AudioManager::Hit);
     if (healthBar)
         healthBar->Damage(countDamage);
 }
@@ -398,6 +400,7 @@ Routine Bot::ShootMergeActions(OpponentList bots) {
                     Engine::Current().scene.Spawn(*arrowPrefab.get(), from, transform().rotation(),
                                                   parent ? parent->parent() : nullptr);
                 if (Arrow* arrow = copy ? copy->GetComponent<Arrow>() : nullptr) {
+                    AudioManager::Moment(AudioManager::ArrowShot);
                     arrow->SetDamage(forceDamage);
                     arrow->ActiveArrow(target.get());
                 }
@@ -418,6 +421,7 @@ Routine Bot::CheckIsDie() {
             players->RemoveBotList(this);
     }
     PlayAnimation("Death");
+    AudioManager::Moment(AudioManager::Death);
     ActiveHealthBar(false);
     ActiveNavAgent(false);
     ChangeMaterials(GetMaterial(0));

@@ -4,6 +4,7 @@
 #include "core/GameManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
+#include "presentation/AudioManager.h"
 #include "presentation/HapticManager.h"
 #include "runner/BotsController.h"
 
@@ -49,6 +50,7 @@ Routine EnemyBot::PunchAnim(PlayerBot* targetBot) {
     if (!target)
         co_return;
 
+    AudioManager::Moment(AudioManager::Hit);
     const Material m = GetMaterial(0);
     BotsController* crowd = Crowd();
     if (target->mergeLevel > mergeLevel) {

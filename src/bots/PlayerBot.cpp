@@ -4,6 +4,7 @@
 #include "persistence/GameData.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
+#include "presentation/AudioManager.h"
 #include "presentation/HapticManager.h"
 #include "runner/BotsController.h"
 
@@ -48,12 +49,15 @@ void PlayerBot::AddToStack() {
     if (!isStartBot)
         PlayAnimation("Run");
     HapticManager::HapticLight();
+    if (!isStartBot)
+        AudioManager::Moment(AudioManager::Recruit);
     if (BotsController* crowd = Crowd())
         crowd->AddBotToList(this);
 }
 
 void PlayerBot::RemoveInStack() {
     HapticManager::HapticMedium();
+    AudioManager::Moment(AudioManager::TrapKill);
     isRemoveToList = true;
     gameObject().tag = GameData::BotDeath;
     ChangeMaterials(GetMaterial(0));

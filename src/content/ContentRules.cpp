@@ -453,6 +453,46 @@ void ContentRules::CheckAudio(const ComponentData& c) {
     if (Count(Value(c, &AudioManager::fireworks)) == 0)
         errors_.Add(Loc(c, &AudioManager::fireworks),
                     "needs at least one firework clip to pick from");
+    CheckClipNames(c);
+}
+
+void ContentRules::CheckClipNames(const ComponentData& c) {
+    // Every clip is played by its name in the table: a name the table lacks is a moment that
+    // would stay silent, a name listed twice one whose second entry never plays.
+    std::set<std::string> names;
+    const Json& table = Value(c, &AudioManager::clips);
+    for (size_t i = 0; i < Count(table); ++i) {
+        if (!table[i].is_object() || !table[i].contains("name") || !table[i]["name"].is_string())
+            continue;
+        const std::string name = table[i]["name"].get<std::string>();
+        if (!names.insert(name).second)
+            errors_.Add(Loc(c, &AudioManager::clips).Index(i).Key("name"),
+                        fmt::format("clip \"{}\" is listed twice; only the first plays", name));
+    }
+    const auto check = [&](const Json& v, const SourceLoc& at, bool mayBeEmpty) {
+        if (!v.is_string() || (mayBeEmpty && v.get<std::string>().empty()))
+            return;
+        if (!names.count(v.get<std::string>()))
+            errors_.Add(at, fmt::format("unknown clip \"{}\": the clips table has no clip of that "
+                                        "name",
+                                        v.get<std::string>()));
+    };
+    const Json& fireworks = Value(c, &AudioManager::fireworks);
+    for (size_t i = 0; i < Count(fireworks); ++i)
+        check(fireworks[i], Loc(c, &AudioManager::fireworks).Index(i), false);
+    check(Value(c, &AudioManager::tap), Loc(c, &AudioManager::tap), false);
+    check(Value(c, &AudioManager::gameOver), Loc(c, &AudioManager::gameOver), false);
+    check(Value(c, &AudioManager::levelPassed), Loc(c, &AudioManager::levelPassed), false);
+    check(Value(c, &AudioManager::musicRun), Loc(c, &AudioManager::musicRun), true);
+    check(Value(c, &AudioManager::musicBattle), Loc(c, &AudioManager::musicBattle), true);
+    check(Value(c, &AudioManager::musicPark), Loc(c, &AudioManager::musicPark), true);
+    // The moments the code names may go without a clip, but probably should not.
+    for (const std::string& moment : AudioManager::Moments())
+        if (!names.count(moment))
+            errors_.Warn(Loc(c, &AudioManager::clips),
+                         fmt::format("the game plays clip \"{}\" at one of its moments; the "
+                                     "table has none, so that moment is silent",
+                                     moment));
 }
 
 void ContentRules::CheckChain(const ComponentData& c, const std::string& field,

@@ -57,6 +57,8 @@ class ContentRules {
     void CheckCrowd(const TreeIndex& t, const ComponentData& c);
     void CheckHud(const ComponentData& c);
     void CheckAudio(const ComponentData& c);
+    // Every clip an AudioManager names is in its table, listed once.
+    void CheckClipNames(const ComponentData& c);
     // A merge chain: entry i is a bot of merge level i and of the chain's kind.
     void CheckChain(const ComponentData& c, const std::string& field, const std::string& kind,
                     bool playerBots);

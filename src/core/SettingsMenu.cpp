@@ -2,6 +2,7 @@
 
 #include "persistence/GameData.h"
 #include "platform/ComponentRegistry.h"
+#include "presentation/AudioManager.h"
 #include "presentation/HapticManager.h"
 
 namespace cf {
@@ -10,6 +11,7 @@ SettingsMenu::SettingsMenu() {
     RegisterMethod("TogglePanel", [this] { TogglePanel(); });
     RegisterMethod("ToggleSound", [this] { ToggleSound(); });
     RegisterMethod("ToggleVibration", [this] { ToggleVibration(); });
+    RegisterMethod("ToggleMusic", [this] { ToggleMusic(); });
 }
 
 void SettingsMenu::Start() {
@@ -41,6 +43,11 @@ void SettingsMenu::ToggleVibration() {
     Refresh();
 }
 
+void SettingsMenu::ToggleMusic() {
+    AudioManager::MusicOn(!AudioManager::MusicOn());
+    Refresh();
+}
+
 void SettingsMenu::Refresh() {
     const GameData* data = GameData::Instance();
     if (!data)
@@ -49,13 +56,16 @@ void SettingsMenu::Refresh() {
         soundLabel->SetText(data->Sound() ? "Sound: on" : "Sound: off");
     if (vibrationLabel)
         vibrationLabel->SetText(data->Vibration() ? "Vibration: on" : "Vibration: off");
+    if (musicLabel)
+        musicLabel->SetText(AudioManager::MusicOn() ? "Music: on" : "Music: off");
 }
 
 void SettingsMenu::Describe(Fields<SettingsMenu>& f) {
     f.Field("panel", &SettingsMenu::panel, "The panel the settings button opens and closes.")
         .Required()
         .Field("soundLabel", &SettingsMenu::soundLabel, "Label of the sound switch.")
-        .Field("vibrationLabel", &SettingsMenu::vibrationLabel, "Label of the vibration switch.");
+        .Field("vibrationLabel", &SettingsMenu::vibrationLabel, "Label of the vibration switch.")
+        .Field("musicLabel", &SettingsMenu::musicLabel, "Label of the music switch.");
 }
 
 }  // namespace cf

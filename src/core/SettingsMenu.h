@@ -9,12 +9,14 @@ namespace cf {
 template <class T>
 class Fields;
 
-// The HUD's small settings menu: switches sound and vibration in the profile.
+// The HUD's small settings menu: switches sound and vibration in the profile, and the music
+// in the preferences.
 class SettingsMenu : public Behaviour {
   public:
     Ref<GameObject> panel;
     Ref<Text> soundLabel;
     Ref<Text> vibrationLabel;
+    Ref<Text> musicLabel;
 
     SettingsMenu();
 
@@ -22,6 +24,7 @@ class SettingsMenu : public Behaviour {
     void TogglePanel();
     void ToggleSound();
     void ToggleVibration();
+    void ToggleMusic();
 
     static void Describe(Fields<SettingsMenu>& f);
 

@@ -18,6 +18,7 @@
 #include "platform/NavMeshAgent.h"
 #include "platform/SkinnedMeshRenderer.h"
 #include "platform/Template.h"
+#include "presentation/AudioManager.h"
 #include "presentation/HapticManager.h"
 
 namespace cf {
@@ -173,6 +174,7 @@ Routine ActionBot::CheckPay() {
         // two writes keeps a step not paid for, never money spent on nothing.
         SavePark();
         ui->RemoveCoins(countTakeMoney);
+        AudioManager::Moment(paid ? AudioManager::StationBought : AudioManager::PayTick);
         if (currentCaesar)
             currentCaesar->ActiveCoinFx();
         if (!paid) {
@@ -306,6 +308,7 @@ void ActionBot::SpawnCoins() {
     const int countCoin = static_cast<int>(countSpectators.size());
     countCoins =
         spawnCoin ? spawnCoin->SpawnCoins(countCoin, countGiveMoney) : std::vector<Ref<Coin>>{};
+    AudioManager::Moment(AudioManager::Payout);
 }
 
 IdleComponent ActionBot::GetActionComponents() const {
@@ -458,6 +461,8 @@ void ActionBot::MoveSpectatorsToPositions() {
     SpectatorSpawner* spawner = ParkSpawner();
     if (spawner && spectatorsPoints)
         countSpectators = spawner->SpawnSpectatorsInSpawner(*spectatorsPoints);
+    if (!countSpectators.empty())
+        AudioManager::Moment(AudioManager::Cheer);
 }
 
 void ActionBot::SpawnSpectatorsOnPositions() {

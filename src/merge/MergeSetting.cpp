@@ -21,6 +21,7 @@
 #include "platform/Math3D.h"
 #include "platform/Template.h"
 #include "platform/physics/Physics.h"
+#include "presentation/AudioManager.h"
 #include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
 
@@ -133,6 +134,7 @@ void MergeSetting::InsertPlayer() {
                 dragged->ShakerBot();
                 standing->ShakerBot();
                 HapticManager::HapticMedium();
+                AudioManager::Moment(AudioManager::MergeMiss);
             }
         }
     }
@@ -169,6 +171,7 @@ void MergeSetting::Merge(Bot& dragged, Bot& standing, GridPoint& target,
         scene.Spawn(fx, bot->transform().position(), math::Euler(fx.root().rotation));
     }
     HapticManager::HapticLight();
+    AudioManager::Moment(AudioManager::Merge);
 }
 
 std::vector<GridPoint*> MergeSetting::FindSameBotLevel() const {
@@ -291,6 +294,7 @@ Routine MergeSetting::CheckDie() {
 }
 
 Routine MergeSetting::VictoryHandOver() {
+    AudioManager::Moment(AudioManager::Victory);
     ClearNav();
     StopFightAllBots();
     if (GameInput* input = GameInput::Instance())

@@ -8,6 +8,7 @@
 #include "platform/Template.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
+#include "presentation/AudioManager.h"
 #include "presentation/HapticManager.h"
 
 namespace cf {
@@ -57,6 +58,7 @@ void Coin::TakeCoin(int value) {
         ui->AddCoins(value);
     Engine::Current().scene.Destroy(&gameObject());
     HapticManager::HapticLight();
+    AudioManager::Moment(AudioManager::Coin);
     SpawnMoneyFx();
 }
 

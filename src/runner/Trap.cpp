@@ -9,6 +9,7 @@
 #include "platform/Template.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
+#include "presentation/AudioManager.h"
 #include "runner/TrapMotion.h"
 
 namespace cf {
@@ -100,6 +101,7 @@ void Trap::OnTriggerEnter(Collider& other) {
     if (!isWallCrash)
         return;
     isCrash = true;
+    AudioManager::Moment(AudioManager::WallBreak);
     Scene& scene = Engine::Current().scene;
     if (const Template* shattered = wallCrashPrefab.get())
         scene.Spawn(*shattered, transform().position(), math::Euler(shattered->root().rotation),

@@ -35,6 +35,22 @@ void RecordingAudio::PlayClipAtPoint(const std::string& clip, const Vec3& p, flo
     trace_.Emit("sound", {{"clip", clip}, {"position", {p.x, p.y, p.z}}, {"volume", volume}});
 }
 
+void RecordingAudio::Play(const ClipPlay& c) {
+    const Vec3& p = c.position;
+    trace_.Emit("sound", {{"clip", c.clip},
+                          {"position", {p.x, p.y, p.z}},
+                          {"volume", c.volume},
+                          {"name", c.name},
+                          {"gain", c.gain},
+                          {"pitch", c.pitch},
+                          {"voices", c.voices},
+                          {"duck", c.duck}});
+}
+
+void RecordingAudio::PlayMusic(const std::string& clip, float volume) {
+    trace_.Emit("music", {{"clip", clip}, {"volume", volume}});
+}
+
 void EmbeddedSocial::Init(std::function<void()> onInitComplete, std::function<void(bool)> onHide) {
     initialized_ = true;
     onHide_ = std::move(onHide);

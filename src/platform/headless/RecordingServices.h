@@ -23,6 +23,8 @@ class RecordingAudio : public AudioService {
   public:
     explicit RecordingAudio(Trace& trace) : trace_(trace) {}
     void PlayClipAtPoint(const std::string& clip, const Vec3& position, float volume) override;
+    void Play(const ClipPlay& play) override;
+    void PlayMusic(const std::string& clip, float volume) override;
 
   private:
     Trace& trace_;

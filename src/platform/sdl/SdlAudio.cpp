@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "platform/AudioClip.h"
 #include "platform/Log.h"
 
 namespace cf {
@@ -65,9 +67,48 @@ std::shared_ptr<const ClipPlayer::Clip> ClipPlayer::Find(const std::string& name
 }
 
 void ClipPlayer::Start(std::shared_ptr<const Clip> clip, float volume) {
+    Start(std::move(clip), volume, 1, 0, false);
+}
+
+void ClipPlayer::GiveWay(Voice& v) {
+    if (v.fade < 0)
+        v.fade = std::max(1, static_cast<int>(kStealSeconds * kRate));
+}
+
+void ClipPlayer::Start(std::shared_ptr<const Clip> clip, float volume, float pitch, int voices,
+                       bool duck) {
     if (!clip || muted_ || clip->samples.empty())
         return;
-    voices_.push_back(Voice{std::move(clip), 0, std::clamp(volume, 0.0f, 1.0f)});
+    // The oldest plays of this clip give way to the new one: a burst of coins stays a few
+    // voices, not a wall of noise.
+    if (voices > 0) {
+        int playing = 0;
+        for (auto it = voices_.rbegin(); it != voices_.rend(); ++it)
+            if (it->clip == clip && it->fade < 0 && ++playing >= voices)
+                GiveWay(*it);
+    }
+    int playing = 0;
+    for (auto it = voices_.rbegin(); it != voices_.rend(); ++it)
+        if (it->fade < 0 && ++playing >= kMaxVoices)
+            GiveWay(*it);
+    Voice v;
+    v.clip = std::move(clip);
+    // Not a number (bad data) is silence, not noise.
+    v.volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, AudioClip::kMaxGain) : 0.0f;
+    v.pitch = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.0f) : 1.0f;
+    v.duck = duck;
+    voices_.push_back(std::move(v));
+}
+
+void ClipPlayer::StartMusic(std::shared_ptr<const Clip> clip, float volume) {
+    for (Loop& m : music_)
+        m.leaving = true;
+    if (!clip || clip->samples.empty())
+        return;
+    Loop m;
+    m.clip = std::move(clip);
+    m.volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, AudioClip::kMaxGain) : 0.0f;
+    music_.push_back(std::move(m));
 }
 
 void ClipPlayer::SetMuted(bool muted) {
@@ -77,27 +118,57 @@ void ClipPlayer::SetMuted(bool muted) {
 }
 
 void ClipPlayer::Mix(std::int16_t* out, int frames) {
-    // In blocks on the stack: this runs on the audio thread, which must not allocate.
-    constexpr size_t kBlock = 256;
-    float sum[kBlock];
-    for (size_t done = 0, n = static_cast<size_t>(std::max(frames, 0)); done < n;) {
-        const size_t count = std::min(kBlock, n - done);
-        std::fill(sum, sum + count, 0.0f);
+    const float release = 1.0f / (kReleaseSeconds * kRate);
+    const float duckDown = 1.0f / (kDuckDownSeconds * kRate);
+    const float duckUp = 1.0f / (kDuckUpSeconds * kRate);
+    const float musicStep = 1.0f / (kMusicFadeSeconds * kRate);
+    for (int i = 0; i < std::max(frames, 0); ++i) {
+        if (muted_) {
+            out[i] = 0;
+            continue;
+        }
+        float sum = 0;
+        bool ducking = false;
         for (Voice& v : voices_) {
             const auto& s = v.clip->samples;
-            const size_t take = std::min(count, s.size() - v.at);
-            for (size_t i = 0; i < take; ++i)
-                sum[i] += static_cast<float>(s[v.at + i]) * v.volume;
-            v.at += take;
+            const auto at = static_cast<size_t>(v.at);
+            if (at >= s.size() || v.fade == 0)
+                continue;
+            // Linear between neighbours: enough for the small pitch changes the game makes.
+            const float frac = static_cast<float>(v.at - static_cast<double>(at));
+            const float next = at + 1 < s.size() ? s[at + 1] : 0.0f;
+            float value = s[at] + (next - s[at]) * frac;
+            if (v.fade > 0) {
+                value *= static_cast<float>(v.fade) / (kStealSeconds * kRate);
+                --v.fade;
+            }
+            sum += value * v.volume;
+            v.at += v.pitch;
+            ducking = ducking || (v.duck && v.fade < 0);
         }
-        // Loud overlaps clip rather than wrap around.
-        for (size_t i = 0; i < count; ++i)
-            out[done + i] = static_cast<std::int16_t>(std::clamp(sum[i], -32768.0f, 32767.0f));
-        done += count;
+        duck_ = ducking ? std::max(kDuckLevel, duck_ - duckDown) : std::min(1.0f, duck_ + duckUp);
+        for (Loop& m : music_) {
+            m.level = m.leaving ? std::max(0.0f, m.level - musicStep)
+                                : std::min(1.0f, m.level + musicStep);
+            sum += m.clip->samples[m.at] * m.volume * m.level * duck_;
+            m.at = (m.at + 1) % m.clip->samples.size();
+        }
+        // The limiter: down at once to the ceiling, back up slowly, so the sum never clips.
+        const float x = sum / 32768.0f;
+        limiter_ = std::min(1.0f, limiter_ + release);
+        if (std::fabs(x) * limiter_ > kCeiling)
+            limiter_ = kCeiling / std::fabs(x);
+        out[i] = static_cast<std::int16_t>(std::lround(x * limiter_ * 32767.0f));
     }
     voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
-                                 [](const Voice& v) { return v.at >= v.clip->samples.size(); }),
+                                 [](const Voice& v) {
+                                     return v.fade == 0 ||
+                                            static_cast<size_t>(v.at) >= v.clip->samples.size();
+                                 }),
                   voices_.end());
+    music_.erase(std::remove_if(music_.begin(), music_.end(),
+                                [](const Loop& m) { return m.leaving && m.level <= 0; }),
+                 music_.end());
 }
 
 // ---- the device -------------------------------------------------------------------------
@@ -147,6 +218,24 @@ void SdlAudio::PlayClipAtPoint(const std::string& clip, const Vec3& position, fl
     auto found = player_.Find(clip);
     SDL_LockAudioDevice(device_);
     player_.Start(std::move(found), volume);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::Play(const ClipPlay& play) {
+    if (wrapped_)
+        wrapped_->Play(play);
+    auto found = player_.Find(play.clip);
+    SDL_LockAudioDevice(device_);
+    player_.Start(std::move(found), play.volume * play.gain, play.pitch, play.voices, play.duck);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::PlayMusic(const std::string& clip, float volume) {
+    if (wrapped_)
+        wrapped_->PlayMusic(clip, volume);
+    auto found = clip.empty() ? nullptr : player_.Find(clip);
+    SDL_LockAudioDevice(device_);
+    player_.StartMusic(std::move(found), volume);
     SDL_UnlockAudioDevice(device_);
 }
 
