@@ -191,11 +191,18 @@ class Collector {
             return;
         const Transform& t = o.transform();
         Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
+        if (o.components().empty()) {
+            // Nothing of its own to draw or place: its children follow its frame.
+            for (const Transform* c : t.children())
+                Visit(c->gameObject(), frame, animator, nullptr, underCanvas, in, hidden);
+            return;
+        }
         const bool ragdoll = Dynamic(o);
         // Bodies the physics moves are where physics put them, whatever the clip says.
         if (ragdoll) {
             frame = WorldOf(t);
             figure = nullptr;
+            hidden = false;
         }
         // A part a figure carries follows one of its joints: one held at its side the arm on
         // that side, any other (a head) the body's centre joint.
