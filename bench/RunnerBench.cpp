@@ -187,6 +187,7 @@ BENCHMARK(BM_FullFrame)
     ->Arg(100)
     ->Arg(500)
     ->Arg(1000)
+    ->Arg(2000)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,10 @@
 //   - the first frame after navigation (median of several fresh loads);
 //   - each frame's work while the crowd runs (median, 99th percentile, maximum).
 //
-//   node bench/browser.mjs [SITE] [--loads N] [--seconds S]
+//   node bench/browser.mjs [SITE] [--loads N] [--seconds S] [--cpu-throttle R]
+//
+// --cpu-throttle R runs every page R times slower (Chrome's own emulation of a slower phone,
+// through the DevTools protocol), from before navigation, so the first frame is slowed too.
 //
 // Run scripts/web --build-only first; tests/browser holds playwright-core (npm ci there).
 import { spawnSync } from "node:child_process";
@@ -21,6 +24,11 @@ const option = (name, fallback) => {
 };
 const loads = option("--loads", 7);
 const seconds = option("--seconds", 20);
+const throttle = option("--cpu-throttle", 1);
+if (!(throttle >= 1)) {
+  console.error("--cpu-throttle takes a rate of 1 or more");
+  process.exit(2);
+}
 const site = resolve(args[0] || "build/web/site");
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -46,13 +54,23 @@ const browser = await chromium.launch({
 });
 const server = await serve(site, 0);
 const origin = `http://127.0.0.1:${server.address().port}`;
+// A page made in a fresh context, slowed as asked before anything runs on it.
+const openPage = async (context) => {
+  const page = await context.newPage();
+  if (throttle > 1) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
+  }
+  return page;
+};
+if (throttle > 1) console.log(`page CPU throttled ${throttle} x`);
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 const firsts = [];
 for (let i = 0; i < loads; ++i) {
   // A fresh context each time: nothing cached, no service worker yet.
   const context = await browser.newContext(phone);
-  const page = await context.newPage();
+  const page = await openPage(context);
   await page.goto(`${origin}/?seed=1`);
   await page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 });
   firsts.push(await page.evaluate(() => window.crowdforgeFirstFrameAt));
@@ -63,7 +81,7 @@ console.log(`first frame after navigation: median ${median(firsts).toFixed(0)} m
 
 // The runner: PLAY tapped, the agent steering, frames timed once the crowd runs.
 const context = await browser.newContext(phone);
-const page = await context.newPage();
+const page = await openPage(context);
 await page.goto(`${origin}/?seed=7&autoplay=1&stats`);
 await page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 });
 await page.waitForTimeout(3000);

@@ -13,6 +13,7 @@
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Engine.h"
+#include "platform/HudLayout.h"
 #include "platform/Image.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
@@ -21,7 +22,6 @@
 #include "platform/RectTransform.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
-#include "platform/HudLayout.h"
 #include "platform/gles/WorldScene.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -155,13 +155,15 @@ TEST_F(WorldTest, DrawCallsStayTheSameHowEverLargeTheCrowd) {
         EXPECT_EQ(covered, f.instances.size());
         EXPECT_EQ(Centres(f, f.opaque, ModelOf("fighter_head")).size(), static_cast<size_t>(crowd));
         EXPECT_EQ(f.panels.size(), static_cast<size_t>(crowd));
-        // Each figure its own skinning matrices, one per joint, all in one list.
+        // Skinning matrices one per joint, all in one list; the figures that run share one
+        // pose and those that fight another, as each half started its state together.
         const Model* body = ModelOf("fighter_body");
-        EXPECT_EQ(f.bones.size(), static_cast<size_t>(crowd) * body->joints.size());
+        const size_t poses = crowd == 1 ? 1 : 2;
+        EXPECT_EQ(f.bones.size(), poses * body->joints.size());
         const auto figures = Of(f, f.opaque, body);
         ASSERT_EQ(figures.size(), static_cast<size_t>(crowd));
-        for (size_t i = 0; i < figures.size(); ++i)
-            EXPECT_EQ(figures[i]->firstBone, static_cast<float>(i * body->joints.size()));
+        for (const DrawInstance* d : figures)
+            EXPECT_EQ(static_cast<size_t>(d->firstBone) % body->joints.size(), 0u);
         if (crowd == 1)
             callsForOne = f.drawCalls();
         EXPECT_EQ(f.drawCalls(), callsForOne);
@@ -337,6 +339,73 @@ TEST_F(WorldTest, EachFigurePlaysTheClipItsCatalogueEntryNamesForTheState) {
         ASSERT_EQ(skin.size(), p.bones.size());
         for (size_t j = 0; j < skin.size(); ++j)
             EXPECT_LT(glm::length(Vec3(skin[j][3] - p.bones[j][3])), 1e-5f) << j;
+    }
+}
+
+// Figures share a pose only when it is the same: the same model playing the same clip at the
+// same point of it. Each figure's matrices are checked against a pose made afresh for it.
+TEST_F(WorldTest, FiguresShareAPoseOnlyWhenTheyPlayTheSameClipAtTheSameTime) {
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        int framesBetween;  // between the two triggers
+        float seconds;      // after the second trigger
+        size_t poses;
+    };
+    for (const Case c : {Case{"one clip, started together", "Run", "Run", 0, 0.4f, 1},
+                         Case{"one clip, started apart", "Run", "Run", 7, 0.4f, 2},
+                         Case{"two clips", "Run", "Fight", 0, 0.4f, 2},
+                         // Held at its end, so starting apart no longer shows.
+                         Case{"a held clip past its end", "Death", "Death", 7, 9, 1}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        GameObject* a = Bot(Vec3(-1, 0, 4), c.first);
+        for (int i = 0; i < c.framesBetween; ++i)
+            e_.Frame(1.0 / 60);
+        GameObject* b = Bot(Vec3(1, 0, 4), c.second);
+        e_.Frame(1.0 / 60);
+        const WorldFrame f = Collect(b, c.seconds);
+        const Model* body = ModelOf("fighter_body");
+        EXPECT_EQ(f.bones.size(), c.poses * body->joints.size());
+        const auto figures = Of(f, f.opaque, body);
+        ASSERT_EQ(figures.size(), 2u);
+        const ArtCatalog& art = e_.templates.art();
+        const float now = b->GetComponent<Animator>()->stateStartTime() + c.seconds;
+        for (const DrawInstance* d : figures) {
+            // Which bot this instance is: the one on its side of the road.
+            const Animator* an = (d->model[3].x < 0 ? a : b)->GetComponent<Animator>();
+            std::vector<Mat4> world, skin;
+            body->Pose(body->FindClip(an->state()), now - an->stateStartTime(),
+                       art.ClipLoops(an->state()), world);
+            body->Skin(world, skin);
+            const auto first = static_cast<size_t>(d->firstBone);
+            ASSERT_LE(first + skin.size(), f.bones.size());
+            for (size_t j = 0; j < skin.size(); ++j)
+                EXPECT_EQ(skin[j], f.bones[first + j]) << j;
+        }
+    }
+}
+
+// A figure well out of sight is not posed, and nothing it carries is drawn; one in sight, or
+// beside the view with its parts perhaps in it, is posed as always.
+TEST_F(WorldTest, FiguresOutOfSightAreNotPosed) {
+    struct Placed {
+        Vec3 at;
+        bool posed;
+    };
+    for (const Placed p : {Placed{Vec3(0, 0, 4), true}, Placed{Vec3(60, 0, 10), false},
+                           Placed{Vec3(0, 0, -40), false}, Placed{Vec3(10.5f, 0, 6), true}}) {
+        SCOPED_TRACE(testing::PrintToString(p.at.x) + ", " + testing::PrintToString(p.at.z));
+        Reset();
+        Bot(p.at, "Run");
+        e_.Frame(1.0 / 60);
+        const WorldFrame f = Collect();
+        EXPECT_EQ(f.bones.size(), p.posed ? ModelOf("fighter_body")->joints.size() : 0u);
+        if (!p.posed) {
+            EXPECT_TRUE(Centres(f, f.opaque, ModelOf("fighter_head")).empty());
+            EXPECT_TRUE(Centres(f, f.opaque, ModelOf("sword")).empty());
+        }
     }
 }
 

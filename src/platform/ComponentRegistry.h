@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ComponentType.h"
@@ -102,7 +103,9 @@ class ComponentRegistry {
 
   private:
     std::map<std::string, std::unique_ptr<ComponentType>> byName_;
-    std::map<std::type_index, const ComponentType*> byType_;
+    // Asked for every component attached and every field a rule names: hashed, as the
+    // ordered compare of type names was a tenth of the start.
+    std::unordered_map<std::type_index, const ComponentType*> byType_;
     std::vector<const ComponentType*> order_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/GameObject.h"
 
+#include <atomic>
+
 #include "platform/Behaviour.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
@@ -21,6 +23,11 @@ void GameObject::SetActive(bool value) {
     if (GetComponent<RectTransform>() && Engine::HasCurrent())
         Engine::Current().trace.Emit("hud_visibility", {{"object", name}, {"active", value}});
     scene_.RefreshActive(*this);
+}
+
+size_t GameObject::NextLookupSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> component) {

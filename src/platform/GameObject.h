@@ -36,20 +36,23 @@ class GameObject : public Object {
 
     // The answer is kept per type until a component comes or goes: the renderer and the
     // contacts ask every object for the same few types every frame, and the cast through the
-    // type hierarchy was the larger part of that.
+    // type hierarchy was the larger part of that. Each type asked for gets a slot the first
+    // time any object asks, so the types asked most, from the first frames on, stay near the
+    // front and an answer is one index away.
     template <class T>
     T* GetComponent() const {
-        const void* key = &LookupKey<T>::id;
-        for (const auto& [k, found] : lookups_)
-            if (k == key)
-                return static_cast<T*>(found);
+        static const size_t slot = NextLookupSlot();
+        if (slot < lookups_.size() && lookups_[slot] != UnknownLookup())
+            return static_cast<T*>(lookups_[slot]);
         T* found = nullptr;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) {
                 found = t;
                 break;
             }
-        lookups_.emplace_back(key, found);
+        if (slot >= lookups_.size())
+            lookups_.resize(slot + 1, UnknownLookup());
+        lookups_[slot] = found;
         return found;
     }
     template <class T>
@@ -98,10 +101,13 @@ class GameObject : public Object {
   private:
     friend class Scene;
     friend class PhysicsWorld;
-    template <class T>
-    struct LookupKey {
-        static inline const char id = 0;
-    };
+    static size_t NextLookupSlot();
+    // Marks a slot whose type has not been asked for on this object since its components
+    // last changed.
+    static void* UnknownLookup() {
+        static char mark = 0;
+        return &mark;
+    }
     // A component was attached or is being destroyed.
     void ForgetLookups() { lookups_.clear(); }
     template <class T>
@@ -118,7 +124,7 @@ class GameObject : public Object {
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
-    mutable std::vector<std::pair<const void*, void*>> lookups_;  // type key, GetComponent's answer
+    mutable std::vector<void*> lookups_;  // by type slot: GetComponent's answer
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool live_ = false;  // false while a spawn is still assembling the object

@@ -454,17 +454,27 @@ const Model::Clip* Model::FindClip(const std::string& name) const {
     return nullptr;
 }
 
+float Model::SampleTime(const Clip* clip, float seconds, bool loop) {
+    if (!clip || !(clip->duration > 0))
+        return 0;
+    const float at = std::max(seconds, 0.0f);
+    return loop ? std::fmod(at, clip->duration) : std::min(at, clip->duration);
+}
+
 void Model::Pose(const Clip* clip, float seconds, bool loop, std::vector<Mat4>& world) const {
-    std::vector<Vec3> t(joints.size()), s(joints.size());
-    std::vector<Quat> r(joints.size());
+    // Working space kept from pose to pose: a frame poses hundreds of figures.
+    thread_local std::vector<Vec3> t, s;
+    thread_local std::vector<Quat> r;
+    t.resize(joints.size());
+    s.resize(joints.size());
+    r.resize(joints.size());
     for (size_t i = 0; i < joints.size(); ++i) {
         t[i] = joints[i].translation;
         r[i] = joints[i].rotation;
         s[i] = joints[i].scale;
     }
     if (clip && clip->duration > 0) {
-        float at = std::max(seconds, 0.0f);
-        at = loop ? std::fmod(at, clip->duration) : std::min(at, clip->duration);
+        const float at = SampleTime(clip, seconds, loop);
         for (const Channel& c : clip->channels) {
             const Vec4 v = Sample(c, at);
             const auto j = static_cast<size_t>(c.joint);

@@ -64,6 +64,9 @@ class Model {
     // The joints' model-space matrices `seconds` into a clip (wrapped when looping, else held
     // at its end); no clip gives the rest pose. One per joint, in joint order.
     void Pose(const Clip* clip, float seconds, bool loop, std::vector<Mat4>& world) const;
+    // Where in the clip a pose `seconds` in samples: figures whose clip and sample time agree
+    // have the same pose. Zero without a clip.
+    static float SampleTime(const Clip* clip, float seconds, bool loop);
     // The skinning matrices of a pose: each joint's world matrix times its inverse bind.
     void Skin(const std::vector<Mat4>& world, std::vector<Mat4>& skin) const;
 };

@@ -1,6 +1,7 @@
 #include "platform/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -88,10 +89,29 @@ bool Same(const T& a, const T& b) {
 }
 }  // namespace
 
+namespace {
+// The read scope under way on this thread (0: none), and the last one begun on any.
+thread_local std::uint64_t t_readScope = 0;
+std::atomic<std::uint64_t> g_readScopes{0};
+}  // namespace
+
+Transform::ReadScope::ReadScope() : outer_(t_readScope == 0) {
+    if (outer_)
+        t_readScope = ++g_readScopes;
+}
+
+Transform::ReadScope::~ReadScope() {
+    if (outer_)
+        t_readScope = 0;
+}
+
 void Transform::Validate() const {
+    if (t_readScope != 0 && checkedIn_ == t_readScope && valid_)
+        return;
     const Transform* p = parent_;
     if (p)
         p->Validate();
+    checkedIn_ = t_readScope;
     if (valid_ && Same(localPosition, seenPosition_) && Same(localRotation, seenRotation_) &&
         Same(localScale, seenScale_) && (!p || p->version_ == seenParentVersion_))
         return;

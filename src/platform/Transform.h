@@ -51,6 +51,20 @@ class Transform {
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const;
 
+    // While one lives, no transform is written (the physics' own passes over every collider):
+    // each kept world pose is checked against its parents once, not at every read. Scopes
+    // may nest; the outermost one counts.
+    class ReadScope {
+      public:
+        ReadScope();
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+      private:
+        bool outer_;
+    };
+
   private:
     void Detach();
     // Brings the kept world pose up to date with the local values and the parent's pose.
@@ -70,7 +84,8 @@ class Transform {
     mutable Quat seenRotation_ = Quat(1, 0, 0, 0);
     mutable Vec3 seenScale_ = Vec3(1);
     mutable std::uint64_t seenParentVersion_ = 0;
-    mutable std::uint64_t version_ = 0;  // counts the changes of the kept world pose
+    mutable std::uint64_t version_ = 0;    // counts the changes of the kept world pose
+    mutable std::uint64_t checkedIn_ = 0;  // the read scope that last checked it
     mutable bool valid_ = false;
 };
 

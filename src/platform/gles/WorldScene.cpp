@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Animator.h"
 #include "platform/ArtCatalog.h"
@@ -67,6 +69,66 @@ struct Figure {
     int first = 0;
     int centre = -1;
     int held[2] = {-1, -1};
+    // Far enough outside the view that neither it nor anything it carries can show: left
+    // unposed, and its carried parts are not drawn.
+    bool culled = false;
+};
+
+// How far a figure's carried parts may reach beyond the sphere round its own vertices, as a
+// share of that sphere's radius and in metres: a held part swings out with the arm.
+constexpr float kCarriedReachShare = 3.0f;
+constexpr float kCarriedReach = 1.5f;
+
+// Figures that play one clip at one sample time share one pose.
+struct PoseKey {
+    const Model* model;
+    const Model::Clip* clip;
+    float at;
+    bool operator==(const PoseKey& o) const {
+        return model == o.model && clip == o.clip && std::memcmp(&at, &o.at, sizeof at) == 0;
+    }
+};
+struct PoseKeyHash {
+    size_t operator()(const PoseKey& k) const {
+        std::uint32_t bits;
+        std::memcpy(&bits, &k.at, sizeof bits);
+        const auto a = reinterpret_cast<std::uintptr_t>(k.model);
+        const auto b = reinterpret_cast<std::uintptr_t>(k.clip);
+        return std::hash<std::uintptr_t>()(a * 31 + b * 17 + bits);
+    }
+};
+
+// The joints a skinned model's carried parts follow, found by name once per model.
+struct HeldJoints {
+    const Model* model;
+    int centre;
+    int held[2];
+};
+
+// The last few answers of a lookup by name: neighbouring renderers mostly name the same
+// things (a crowd's members one after another), so most lookups end at the first compare.
+template <class V>
+class RecentNames {
+  public:
+    template <class Find>
+    V Get(const std::string& name, Find&& find) {
+        for (Entry& e : entries_)
+            if (e.name && *e.name == name)
+                return e.value;
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        e.name = &name;
+        e.value = find(name);
+        return e.value;
+    }
+
+  private:
+    struct Entry {
+        const std::string* name = nullptr;  // a renderer's own field, alive for the frame
+        V value{};
+    };
+    std::array<Entry, 4> entries_{};
+    size_t next_ = 0;
 };
 
 struct Pending {
@@ -122,21 +184,32 @@ class Collector {
     };
 
     // `figure` is the figure the parent posed, if it did.
+    // `hidden`: under a culled figure's carried part, so nothing is drawn.
     void Visit(const GameObject& o, const Frame& parent, const Animator* animator,
-               const Figure* figure, bool underCanvas, InPanel in) {
+               const Figure* figure, bool underCanvas, InPanel in, bool hidden = false) {
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
         const Transform& t = o.transform();
         Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
+        if (o.components().empty()) {
+            // Nothing of its own to draw or place: its children follow its frame.
+            for (const Transform* c : t.children())
+                Visit(c->gameObject(), frame, animator, nullptr, underCanvas, in, hidden);
+            return;
+        }
         const bool ragdoll = Dynamic(o);
         // Bodies the physics moves are where physics put them, whatever the clip says.
         if (ragdoll) {
             frame = WorldOf(t);
             figure = nullptr;
+            hidden = false;
         }
         // A part a figure carries follows one of its joints: one held at its side the arm on
         // that side, any other (a head) the body's centre joint.
-        if (figure && o.GetComponent<MeshRenderer>()) {
+        if (figure && figure->culled && o.GetComponent<MeshRenderer>()) {
+            hidden = true;
+            frame = figure->frame.Then(t.localPosition, t.localRotation, t.localScale);
+        } else if (figure && o.GetComponent<MeshRenderer>()) {
             const float x = t.localPosition.x;
             const int joint = std::fabs(x) >= art_.figure().heldOffset ? figure->held[x < 0 ? 0 : 1]
                                                                        : figure->centre;
@@ -150,7 +223,7 @@ class Collector {
         if (auto* a = o.GetComponent<Animator>(); a && a->isActiveAndEnabled())
             animator = a;
         Figure own;
-        const bool posed = Visible(frame.s) && Draw(o, frame, animator, ragdoll, own);
+        const bool posed = !hidden && Visible(frame.s) && Draw(o, frame, animator, ragdoll, own);
 
         if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled())
             underCanvas = true;
@@ -163,16 +236,16 @@ class Collector {
             in.size = Item(o, rect, frame, in);
         for (const Transform* c : t.children())
             Visit(c->gameObject(), posed ? own.frame : frame, animator, posed ? &own : nullptr,
-                  underCanvas, in);
+                  underCanvas, in, hidden);
     }
 
     void Finish() {
-        // Opaque parts by model, in the order met; the rest by sorting order.
-        std::stable_sort(opaque_.begin(), opaque_.end(), [](const Pending& a, const Pending& b) {
+        // Opaque parts by model, in the order met; the rest by sorting order. The order is
+        // worked out on indices, and each instance moved once.
+        Order(opaque_, [](const Pending& a, const Pending& b) {
             return a.model != b.model ? a.model < b.model : a.castsShadow > b.castsShadow;
         });
-        std::stable_sort(blended_.begin(), blended_.end(),
-                         [](const Pending& a, const Pending& b) { return a.order < b.order; });
+        Order(blended_, [](const Pending& a, const Pending& b) { return a.order < b.order; });
         Batch(opaque_, out_.opaque);
         Batch(blended_, out_.blended);
         std::stable_sort(
@@ -200,15 +273,60 @@ class Collector {
     }
 
   private:
-    Vec4 MaterialColor(const Material& m) const {
-        const Vec3* base = art_.FindMaterial(m.name);
+    Vec4 MaterialColor(const Material& m) {
+        const Vec3* base =
+            materials_.Get(m.name, [this](const std::string& n) { return art_.FindMaterial(n); });
         const Vec3 b = base ? *base : Vec3(1);
         return Vec4(b.x * m.color.r, b.y * m.color.g, b.z * m.color.b, m.color.a);
     }
 
-    const Model* ModelOf(const std::string& mesh) const {
-        const ArtCatalog::Mesh* m = art_.FindMesh(mesh.empty() ? "box" : mesh);
+    const ArtCatalog::Mesh* MeshOf(const std::string& mesh, const char* fallback) {
+        if (mesh.empty())
+            return art_.FindMesh(fallback);
+        return meshes_.Get(mesh, [this](const std::string& n) { return art_.FindMesh(n); });
+    }
+
+    const Model* ModelOf(const std::string& mesh) {
+        const ArtCatalog::Mesh* m = MeshOf(mesh, "box");
         return m && m->loaded ? m->loaded.get() : nullptr;
+    }
+
+    // Whether a model so placed may show, with `reach` more round its sphere.
+    bool InView(const Model& model, const Frame& f, float share, float reach) const {
+        const Vec3 s = glm::abs(f.s);
+        const float radius = (model.radius * share + reach) * std::max({s.x, s.y, s.z}) + 1e-3f;
+        const Vec3 centre = f.p + f.r * (f.s * model.centre);
+        for (const Vec4& p : planes_)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius)
+                return false;
+        return true;
+    }
+
+    const HeldJoints& HeldOf(const Model& model) {
+        for (const HeldJoints& h : held_)
+            if (h.model == &model)
+                return h;
+        const auto& figure = art_.figure();
+        held_.push_back(HeldJoints{
+            &model,
+            model.FindJoint(figure.centreJoint),
+            {model.FindJoint(figure.heldJoints[0]), model.FindJoint(figure.heldJoints[1])}});
+        return held_.back();
+    }
+
+    // The skinning matrices of a figure's pose, made once for every figure that shares it;
+    // returns where they start in the frame's bones.
+    int Posed(const Model& model, const Model::Clip* clip, float seconds, bool loop) {
+        const bool plays = clip && clip->duration > 0;
+        const PoseKey key{&model, plays ? clip : nullptr,
+                          plays ? Model::SampleTime(clip, seconds, loop) : 0.0f};
+        const auto [it, fresh] = poses_.try_emplace(key, static_cast<int>(out_.bones.size()));
+        if (!fresh)
+            return it->second;
+        model.Pose(clip, seconds, loop, world_);
+        for (size_t j = 0; j < world_.size(); ++j)
+            out_.bones.push_back(world_[j] * model.joints[j].inverseBind);
+        return it->second;
     }
 
     void Add(const Model* model, const Frame& f, const Vec4& color, const Vec4& color2, int order,
@@ -253,29 +371,32 @@ class Collector {
         }
         if (auto* r = o.GetComponent<SkinnedMeshRenderer>(); r && r->enabled()) {
             const Vec4 color = MaterialColor(r->material);
-            const ArtCatalog::Mesh* mesh = art_.FindMesh(r->mesh.empty() ? "capsule" : r->mesh);
+            const ArtCatalog::Mesh* mesh = MeshOf(r->mesh, "capsule");
             if (mesh && mesh->loaded && mesh->loaded->skinned()) {
                 const Model& model = *mesh->loaded;
                 // Grown about the feet, one unit below the hips.
                 f = f.Then(Vec3(0, -1, 0))
                         .Then(Vec3(0, 1, 0) * mesh->scale, Quat(1, 0, 0, 0), Vec3(mesh->scale));
-                // A ragdoll's body is its hips' physics body: it rests limp in its rest pose.
-                const Model::Clip* clip = nullptr;
-                bool loop = true;
-                float seconds = 0;
-                if (animator && !ragdoll)
-                    clip = ClipOf(*mesh, *animator, loop, seconds);
-                model.Pose(clip, seconds, loop, world_);
-                fig.first = static_cast<int>(out_.bones.size());
-                for (size_t j = 0; j < world_.size(); ++j)
-                    out_.bones.push_back(world_[j] * model.joints[j].inverseBind);
                 fig.frame = f;
-                fig.bones = &out_.bones;
-                fig.centre = model.FindJoint(art_.figure().centreJoint);
-                fig.held[0] = model.FindJoint(art_.figure().heldJoints[0]);
-                fig.held[1] = model.FindJoint(art_.figure().heldJoints[1]);
-                Add(&model, f, color, color, 0, false, fig.first);
                 posed = true;
+                if (!InView(model, f, kCarriedReachShare, kCarriedReach)) {
+                    fig.culled = true;
+                } else {
+                    // A ragdoll's body is its hips' physics body: it rests limp in its rest
+                    // pose.
+                    const Model::Clip* clip = nullptr;
+                    bool loop = true;
+                    float seconds = 0;
+                    if (animator && !ragdoll)
+                        clip = ClipOf(*mesh, *animator, loop, seconds);
+                    fig.first = Posed(model, clip, seconds, loop);
+                    fig.bones = &out_.bones;
+                    const HeldJoints& held = HeldOf(model);
+                    fig.centre = held.centre;
+                    fig.held[0] = held.held[0];
+                    fig.held[1] = held.held[1];
+                    Add(&model, f, color, color, 0, false, fig.first);
+                }
             } else if (mesh && mesh->loaded) {
                 Add(mesh->loaded.get(), f, color, color, 0, false);
             }
@@ -368,6 +489,20 @@ class Collector {
         return span;
     }
 
+    template <class Less>
+    void Order(std::vector<Pending>& list, Less less) {
+        order_.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            order_[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return less(list[a], list[b]); });
+        sorted_.clear();
+        sorted_.reserve(list.size());
+        for (const std::uint32_t i : order_)
+            sorted_.push_back(list[i]);
+        list.swap(sorted_);
+    }
+
     void Batch(const std::vector<Pending>& list, std::vector<DrawBatch>& batches) {
         for (const Pending& p : list) {
             if (batches.empty() || batches.back().model != p.model ||
@@ -390,6 +525,12 @@ class Collector {
     std::vector<WorldPanel> panels_;
     std::vector<Mat4> world_;
     std::array<Vec4, 6> planes_{};
+    std::vector<std::uint32_t> order_;
+    std::vector<Pending> sorted_;
+    std::unordered_map<PoseKey, int, PoseKeyHash> poses_;
+    std::vector<HeldJoints> held_;
+    RecentNames<const Vec3*> materials_;
+    RecentNames<const ArtCatalog::Mesh*> meshes_;
 };
 
 }  // namespace
@@ -420,7 +561,13 @@ static Mat4 ViewMatrix(const Camera& camera, Vec3& eye) {
 
 void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camera, float aspect,
                   float now, WorldFrame& frame) {
-    frame = WorldFrame{};
+    const Transform::ReadScope reading;  // drawing writes no transform
+    // Emptied, not made anew: the lists keep their room from frame to frame.
+    frame.instances.clear();
+    frame.opaque.clear();
+    frame.blended.clear();
+    frame.panels.clear();
+    frame.bones.clear();
     frame.view = ViewMatrix(camera, frame.eye);
     frame.projection = glm::perspective(camera.fieldOfView * math::kDeg2Rad, aspect,
                                         camera.nearClipPlane, camera.farClipPlane);

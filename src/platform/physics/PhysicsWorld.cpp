@@ -191,8 +191,9 @@ struct PhysicsWorld::Impl {
         float builtMass = 0;
         std::unique_ptr<btRigidBody> body;
         bool inWorld = false;
-        bool placed = false;  // written is valid
-        Pose written;         // the transform's pose after the last write-back
+        bool placed = false;                       // written is valid
+        Pose written;                              // the transform's pose after the last write-back
+        std::vector<const ColliderEntry*> wanted;  // this step's solids on its own object
     };
     // Where contacts and ray casts are found: a broadphase only. Sweep and prune suits a crowd
     // moving together; its room is fixed, so a fuller world is rebuilt with twice the room.
@@ -459,6 +460,15 @@ struct PhysicsWorld::Impl {
     // Returns the dynamic bodies, each ready to be stepped from its transform and velocity.
     std::vector<BodyEntry*> SyncBodies(float frameTime, const Vec3& gravity) {
         std::vector<BodyEntry*> dynamic;
+        // Each dynamic body's solids on its own object, in creation order: one walk of the
+        // colliders for every body, not one per body.
+        for (auto& [serial, be] : bodies.All())
+            be->wanted.clear();
+        for (auto& [cs, e] : colliders.All())
+            if (e->body && e->reporting && !e->collider->isTrigger &&
+                &e->collider->gameObject() == &e->body->gameObject() && Dynamic(*e->body))
+                if (BodyEntry* owner = bodies.Get(e->body->serial_))
+                    owner->wanted.push_back(e.get());
         for (auto& [serial, be] : bodies.All()) {
             Rigidbody& rb = *be->rb;
             const Vec3 accel = rb.pendingAcceleration_;
@@ -469,10 +479,8 @@ struct PhysicsWorld::Impl {
             }
             std::vector<std::pair<std::uint64_t, ScaledShape>> signature;
             const Vec3 scale = rb.transform().lossyScale();
-            for (auto& [cs, e] : colliders.All())
-                if (e->body == &rb && e->reporting && !e->collider->isTrigger &&
-                    &e->collider->gameObject() == &rb.gameObject())
-                    signature.emplace_back(cs, Scale(*e->collider, scale));
+            for (const ColliderEntry* e : be->wanted)
+                signature.emplace_back(e->collider->serial_, Scale(*e->collider, scale));
             if (!be->body || !be->inWorld || signature != be->signature || be->builtMass != rb.mass)
                 BuildBody(*be, std::move(signature));
             btRigidBody& body = *be->body;
@@ -629,10 +637,15 @@ void PhysicsWorld::Step(float frameTime) {
     Impl& w = *impl_;
     if (w.colliders.empty() && w.bodies.empty() && w.tracker.pairCount() == 0)
         return;
-    w.RefreshStatus();
-    const std::vector<Impl::BodyEntry*> dynamic = w.SyncBodies(frameTime, gravity_);
+    std::vector<Impl::BodyEntry*> dynamic;
+    {
+        const Transform::ReadScope reading;
+        w.RefreshStatus();
+        dynamic = w.SyncBodies(frameTime, gravity_);
+        if (!dynamic.empty())
+            w.SyncSolids();
+    }
     if (!dynamic.empty()) {
-        w.SyncSolids();
         const int n = std::clamp(static_cast<int>(std::ceil(frameTime / maxSubstepTime - 1e-4f)), 1,
                                  std::max(maxSubsteps, 1));
         const float h = frameTime / static_cast<float>(n);
@@ -641,8 +654,11 @@ void PhysicsWorld::Step(float frameTime) {
         w.WriteBack(dynamic);
     }
     // Contacts are found where everything stands after the step.
-    w.SyncContacts();
-    w.FindOverlaps(w.overlaps);
+    {
+        const Transform::ReadScope reading;
+        w.SyncContacts();
+        w.FindOverlaps(w.overlaps);
+    }
     w.tracker.Update(w.overlaps, [&w](const Collider& c) {
         const Impl::ColliderEntry* e = w.colliders.Get(c.serial_);
         return e && e->reporting;
@@ -661,6 +677,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     const Vec3 dir = direction / len;
     Impl& w = *impl_;
     // Colliders moved, added or switched since the last step are met where they are now.
+    const Transform::ReadScope reading;
     w.RefreshStatus();
     w.SyncContacts();
     btCollisionWorld& world = w.B().contacts();
