@@ -37,11 +37,12 @@ int ShippedLevelCount() {
 }
 
 // A fresh profile that starts at the given level template.
-void WriteProfile(const test::TempDir& dir, int levelIndex, int money = 0, bool sound = true) {
+void WriteProfile(const test::TempDir& dir, int levelIndex, int money = 0, bool sound = true,
+                  int level = 1) {
     std::filesystem::create_directories(dir / "data");
     std::ofstream(dir / "data/USER_DATA.json") << Json{
         {"dataVersion", 0},
-        {"level", 1},
+        {"level", level},
         {"questionIndex", 0},
         {"questionIndexObstacle", 0},
         {"zone", 1},
@@ -199,6 +200,106 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"WonSilent", 1, false, "won", {}},
         SoundCase{"LostSilent", 1000000, false, "lost", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The trace lines of one type, parsed.
+std::vector<Json> TraceOf(const std::string& path, const std::string& type) {
+    std::vector<Json> out;
+    std::istringstream lines(test::ReadFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        Json j = Json::parse(line);
+        if (j["type"] == type)
+            out.push_back(std::move(j));
+    }
+    return out;
+}
+
+struct OutcomeCase {
+    const char* name;
+    int level;  // the profile's level number
+    int enemyHealth;
+    const char* outcome;
+    const char* report;  // the level report the trace must hold
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LevelOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {
+  protected:
+    test::TempDir dir;
+};
+
+// The agent says what the game reported, at any level number: at the largest one the number
+// stays as it is when the level is passed.
+TEST_P(LevelOutcomeTest, TheAgentReportsTheOutcomeTheGameReported) {
+    const OutcomeCase& c = GetParam();
+    WriteProfile(dir, 3, 0, false, c.level);
+    GameOptions o = Options(dir, 6);
+    o.assetsDir = AssetsWithEnemyHealth(dir, c.enemyHealth);
+    o.tracePath = dir / "trace.jsonl";
+    AutoplayOptions ap;
+    ap.seed = 6;
+    ap.levels = 1;
+    const AutoplayResult result = RunAutoplay(o, ap, nullptr);
+    ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+    ASSERT_EQ(result.runs.size(), 1u);
+    EXPECT_EQ(result.runs[0].outcome, c.outcome) << Log(result);
+    EXPECT_EQ(result.runs[0].level, c.level);
+    int reports = 0;
+    for (const Json& r : TraceOf(dir / "trace.jsonl", "level_report"))
+        reports += r["text"].get<std::string>().rfind(c.report, 0) == 0;
+    EXPECT_EQ(reports, 1) << c.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelOutcomeTest,
+                         ::testing::Values(OutcomeCase{"WonAtLevel3", 3, 1, "won",
+                                                       "pim_lvl_completed (3, "},
+                                           OutcomeCase{"WonAtTheLastButOne", 2147483646, 1, "won",
+                                                       "pim_lvl_completed (2147483646, "},
+                                           OutcomeCase{"WonAtTheLargest", 2147483647, 1, "won",
+                                                       "pim_lvl_completed (2147483647, "},
+                                           OutcomeCase{"LostAtTheLargest", 2147483647, 1000000,
+                                                       "lost", "pim_lvl_faild (2147483647, "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each level run leaves one line of figures in the trace: its phases add up to the run, the
+// track's coins and the battle's survivors are counted, and a player with money enough buys and
+// opens a station in the park.
+TEST(AutoplayFiguresTest, EachLevelRunTracesItsPhasesMoneyAndRewards) {
+    test::TempDir dir;
+    WriteProfile(dir, 1, 500, false);
+    GameOptions o = Options(dir, 7);
+    o.assetsDir = AssetsWithEnemyHealth(dir, 1);
+    o.tracePath = dir / "trace.jsonl";
+    AutoplayOptions ap;
+    ap.seed = 7;
+    ap.levels = 1;
+    const AutoplayResult result = RunAutoplay(o, ap, nullptr);
+    ASSERT_EQ(result.runs.size(), 1u);
+    ASSERT_EQ(result.runs[0].outcome, "won") << Log(result);
+    const std::vector<Json> lines = TraceOf(dir / "trace.jsonl", "autoplay_level");
+    ASSERT_EQ(lines.size(), 1u);
+    const Json& f = lines[0];
+    EXPECT_EQ(f["outcome"], "won");
+    EXPECT_EQ(f["crowd"], result.runs[0].crowdAtTrackEnd);
+    double phases = 0;
+    for (const char* p : {"waiting", "runner", "merge", "battle", "park"}) {
+        EXPECT_GT(f["phases"][p].get<double>(), 0) << p;
+        phases += f["phases"][p].get<double>();
+    }
+    EXPECT_NEAR(phases, f["seconds"].get<double>(), 0.3);
+    EXPECT_GT(f["coinsTrack"].get<int>(), 0);
+    EXPECT_GT(f["survivors"].get<int>(), 0);
+    EXPECT_EQ(f["moneyBefore"].get<int>() + f["coinsTrack"].get<int>() + f["coinsPark"].get<int>() -
+                  f["spent"].get<int>(),
+              f["moneyAfter"].get<int>());
+    std::set<std::string> kinds;
+    for (const Json& r : f["rewards"])
+        kinds.insert(r["kind"]);
+    EXPECT_TRUE(kinds.count("purchase")) << f.dump();
+    EXPECT_TRUE(kinds.count("opened")) << f.dump();
+}
 
 class AutoplayGameTest : public test::GameHarness {};
 

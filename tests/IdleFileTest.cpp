@@ -128,44 +128,96 @@ TEST_F(IdleFileTest, AFileThatDoesNotParseIsMovedAsideAndTheTemplateStands) {
     EXPECT_FALSE(Logs(*game, "The idle park file could not be read").empty());
 }
 
-// A park file as the first builds wrote it (four-space indent, the four stations of that park),
-// kept under tests/fixtures: each record must land on its own station and come back unchanged.
-TEST_F(IdleFileTest, AParkFileOfTheFirstBuildsLoadsOntoTheSameStations) {
-    const std::string fixture =
-        std::string(CROWDFORGE_TEST_ASSETS) + "/../tests/fixtures/IDLE_COMPONENT_first_format.json";
-    const std::string old = ReadFile(fixture);
-    ASSERT_FALSE(old.empty()) << fixture;
-    WriteFile(File(), old);
-    game = Start();
-    ExpectStartedUp(*game);
+struct OldParkCase {
+    const char* name;
+    const char* fixture;  // under tests/fixtures
     struct Station {
         TypeAction type;
         bool unlock, pay, sleep;
-        int price;
+        int price;        // what is left to pay; 0 once paid
         const char* bot;  // "" for none
     };
-    const std::vector<Station> want = {
-        {TypeAction::Boxing, true, true, false, 0, "Fighter2"},
-        {TypeAction::GymPush, false, true, false, 0, ""},
-        {TypeAction::ArenaFight, false, false, false, 150, ""},
-        {TypeAction::Pedestal, true, true, true, 0, "Shooter1"},
-    };
-    ASSERT_GE(Park().countActions.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
+    std::vector<Station> want;
+};
+
+void PrintTo(const OldParkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OldParkFileTest : public IdleFileTest, public ::testing::WithParamInterface<OldParkCase> {};
+
+// Park files that earlier builds wrote for their park of four stations, kept under
+// tests/fixtures: each record lands on its own station, the stations the park has gained since
+// are for sale at their own price, and the next save keeps the old records as they were and
+// appends the new stations after them.
+TEST_P(OldParkFileTest, LoadsOntoTheSameStationsAndTheNewOnesFollow) {
+    const OldParkCase& c = GetParam();
+    const std::string fixture =
+        std::string(CROWDFORGE_TEST_ASSETS) + "/../tests/fixtures/" + c.fixture;
+    const std::string old = ReadFile(fixture);
+    ASSERT_FALSE(old.empty()) << fixture;
+    const Json oldRecords = Json::parse(old)["_IdleComponents"];
+    ASSERT_EQ(oldRecords.size(), c.want.size());
+    WriteFile(File(), old);
+    game = Start();
+    ExpectStartedUp(*game);
+    const auto& stations = Park().countActions;
+    ASSERT_GT(stations.size(), c.want.size()) << "the park has grown since";
+    for (size_t i = 0; i < c.want.size(); ++i) {
         SCOPED_TRACE("station " + std::to_string(i));
-        const ActionBot* s = Park().countActions[i].get();
+        const ActionBot* s = stations[i].get();
         ASSERT_TRUE(s);
-        EXPECT_EQ(s->typeAction, want[i].type);
-        EXPECT_EQ(s->unlockAction, want[i].unlock);
-        EXPECT_EQ(s->isPay, want[i].pay);
-        EXPECT_EQ(s->isSleepBot, want[i].sleep);
-        EXPECT_EQ(s->currentPrice, want[i].price);
-        EXPECT_EQ(s->placeBot ? s->placeBot->NameBot : "", want[i].bot);
+        EXPECT_EQ(s->typeAction, c.want[i].type);
+        EXPECT_EQ(s->unlockAction, c.want[i].unlock);
+        EXPECT_EQ(s->isPay, c.want[i].pay);
+        EXPECT_EQ(s->isSleepBot, c.want[i].sleep);
+        EXPECT_EQ(s->placeBot ? s->placeBot->NameBot : "", c.want[i].bot);
+        if (c.want[i].price == 0) {
+            EXPECT_EQ(s->currentPrice, 0);
+        } else {
+            // Still for sale; what is left may be cut to the station's own price.
+            EXPECT_GT(s->currentPrice, 0);
+            EXPECT_LE(s->currentPrice, c.want[i].price);
+        }
+    }
+    for (size_t i = c.want.size(); i < stations.size(); ++i) {
+        SCOPED_TRACE("new station " + std::to_string(i));
+        const ActionBot* s = stations[i].get();
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->isPay);
+        EXPECT_FALSE(s->unlockAction);
+        EXPECT_EQ(s->currentPrice, s->priceActivePlace);
+        EXPECT_GT(s->priceActivePlace, 0);
     }
     Park().SaveComponent();
-    EXPECT_EQ(FileJson()["_IdleComponents"], Json::parse(old)["_IdleComponents"])
-        << "the records come back as the old build wrote them";
+    const Json records = FileJson()["_IdleComponents"];
+    ASSERT_EQ(records.size(), stations.size());
+    for (size_t i = 0; i < c.want.size(); ++i)
+        if (c.want[i].price == 0) {
+            EXPECT_EQ(records[i], oldRecords[i]) << "record " << i << " comes back as written";
+        }
+    for (size_t i = c.want.size(); i < stations.size(); ++i)
+        EXPECT_EQ(records[i]["isPay"], false) << "record " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, OldParkFileTest,
+    ::testing::Values(
+        // As the first builds wrote it.
+        OldParkCase{"FirstFormat",
+                    "IDLE_COMPONENT_first_format.json",
+                    {{TypeAction::Boxing, true, true, false, 0, "Fighter2"},
+                     {TypeAction::GymPush, false, true, false, 0, ""},
+                     {TypeAction::ArenaFight, false, false, false, 150, ""},
+                     {TypeAction::Pedestal, true, true, true, 0, "Shooter1"}}},
+        // As the build with the park of four stations left it after seven levels of play.
+        OldParkCase{"FourStationPark",
+                    "IDLE_COMPONENT_four_stations.json",
+                    {{TypeAction::Boxing, true, true, false, 0, "Fighter4"},
+                     {TypeAction::GymPush, true, true, false, 0, "Fighter3"},
+                     {TypeAction::ArenaFight, false, false, false, 400, ""},
+                     {TypeAction::Pedestal, false, false, false, 300, ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The app killed in the middle of a payment: whatever the disk holds at that moment, the next
 // start finds the money gone exactly where the station shows it paid.

@@ -432,15 +432,21 @@ TEST_F(MergeBoardTest, ALevelPlaysFromTheFightToTheFinish) {
     ASSERT_TRUE(walk.To(station._triggersAction[0]->transform().position()));
     Run(*game, "frames 150");
     EXPECT_TRUE(station.isPay);
-    // Price 100 at 10 a step: ten steps, each shown on the zone's price label.
+    // The price paid a step at a time, each step shown on the zone's price label.
     const std::string priceLabel = station._triggersAction[0]->priceText->gameObject().name;
     std::vector<std::string> shown;
     const auto labels = Traced(*game, "hud_label");
     for (size_t i = labelsBefore; i < labels.size(); ++i)
         if (labels[i]["object"] == priceLabel)
             shown.push_back(labels[i]["text"]);
-    EXPECT_EQ(shown, std::vector<std::string>(
-                         {"90$", "80$", "70$", "60$", "50$", "40$", "30$", "20$", "10$", "0$"}));
+    ASSERT_GT(station.countTakeMoney, 0);
+    ASSERT_EQ(station.priceActivePlace % station.countTakeMoney, 0) << "steps land on 0";
+    std::vector<std::string> steps;
+    for (int left = station.priceActivePlace - station.countTakeMoney; left >= 0;
+         left -= station.countTakeMoney)
+        steps.push_back(std::to_string(left) + "$");
+    EXPECT_GE(steps.size(), 2u);
+    EXPECT_EQ(shown, steps);
     EXPECT_EQ(GameData::Instance()->userData.money, money - station.priceActivePlace);
     Run(*game, "frames 120");
     ASSERT_TRUE(station.placeBot) << "the bot zone places a carried bot";

@@ -80,8 +80,11 @@ void AutoPlayer::TrackLevel(Engine& engine) {
     GameData* data = GameData::Instance();
     const GameObject* level = data ? data->CurrentLvl.get() : nullptr;
     if (run_ && level != levelObject_) {
-        // A won level is replaced by the next at once; a lost one only after the restart.
-        const bool won = data && data->userData.level > levelNumberAtStart_;
+        // A won level is replaced by the next at once; a lost one only after the restart. The
+        // finish of the park is the only way out of it, and the level number cannot tell once it
+        // has reached its largest value.
+        const bool won =
+            phase_ == Phase::Park || (data && data->userData.level > levelNumberAtStart_);
         Finish(engine, won ? "won" : "lost");
     }
     if (run_ && ButtonShown(1))
