@@ -243,7 +243,7 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     if (IsKept(path)) {
         if (error)
             *error = "not replacing " + path + ": it could not be read, so it is kept as it is";
-        SaveFailed(path);
+        SaveFailed(path, writes_);
         return false;
     }
     // The same bytes again (money that did not change) would cost a whole replace for nothing.
@@ -261,7 +261,7 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
         calls_.unlink(tmp.c_str());
         if (!hold.empty())
             calls_.unlink(hold.c_str());
-        SaveFailed(path);
+        SaveFailed(path, writes_);
         return false;
     };
     const int fd = calls_.create(tmp.c_str());
@@ -342,11 +342,11 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
     const fs::path parent = fs::path(path).parent_path();
     calls_.syncFolder(parent.empty() ? "." : parent.c_str());
     if (!flushedNow) {
-        SaveFailed(path);
+        SaveFailed(path, writes_);
         ReportSaveFailure("Could not flush " + path + " to the disk (" + std::strerror(flushErr) +
                           "); a power cut may bring back an older copy");
     } else {
-        SaveDone(path);
+        SaveDone(path, writes_);
     }
 #else
     PostFlush(flushFd, path, hold, writes_);
@@ -569,22 +569,26 @@ void Storage::ReportFlushFailures() {
     }
     for (const FlushResult& r : results) {
         if (!r.ok) {
-            SaveFailed(r.path);
+            SaveFailed(r.path, r.write);
             ReportSaveFailure(r.failure);
-        } else if (const auto it = written_.find(r.path);
-                   it != written_.end() && it->second == r.write) {
-            SaveDone(r.path);
+        } else {
+            SaveDone(r.path, r.write);
         }
     }
 }
 
-void Storage::SaveFailed(const std::string& path) {
-    unsaved_.insert(path);
+void Storage::SaveFailed(const std::string& path, std::uint64_t write) {
+    std::uint64_t& at = unsaved_[path];
+    at = std::max(at, write);
 }
 
-void Storage::SaveDone(const std::string& path) {
+void Storage::SaveDone(const std::string& path, std::uint64_t write) {
     // Progress is saved again once every file that failed has been written whole since.
-    if (unsaved_.erase(path) && unsaved_.empty() && notices_)
+    const auto it = unsaved_.find(path);
+    if (it == unsaved_.end() || write <= it->second)
+        return;
+    unsaved_.erase(it);
+    if (unsaved_.empty() && notices_)
         notices_->SavesResumed();
 }
 

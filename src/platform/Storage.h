@@ -131,8 +131,9 @@ class Storage {
     // The generation stamp of a file written now: the generation of each file kept with it.
     std::string Stamp(const std::string& path);
     void ChooseMoment(std::size_t group);
-    void SaveFailed(const std::string& path);
-    void SaveDone(const std::string& path);
+    // A write of path failed (up to and including the write numbered so), or one reached the disk.
+    void SaveFailed(const std::string& path, std::uint64_t write);
+    void SaveDone(const std::string& path, std::uint64_t write);
 
     // One set of files kept together: for each, the generation of the version in place, and
     // the version chosen at the load (0: the file itself, 1: its last good copy, -1: neither).
@@ -163,7 +164,7 @@ class Storage {
     std::map<std::string, std::string> heldAfterFailure_;  // flusher's only
     std::vector<Together> together_;
     std::uint64_t generation_ = 0;
-    std::set<std::string> unsaved_;  // files whose last write did not reach the disk
+    std::map<std::string, std::uint64_t> unsaved_;  // files not on the disk, since which write
     std::set<std::string> logsRefused_;
     // Last, so it is the first to go: what is queued still finds everything above.
     SaveFlusher flusher_;
