@@ -113,14 +113,16 @@ struct Jump {
 };
 
 TEST_F(FlowServicesTest, DebugPanelJumpsToTheTemplateTheNumberMapsTo) {
-    // Nine templates: level n plays template (n - 1) mod 9, 0 the last; negative numbers follow
-    // the same rule with the remainder brought into range.
-    const Jump jumps[] = {
-        {"10", 10, 0}, {" 5 ", 5, 4}, {"3", 3, 2},  {"0", 0, 8},
-        {"-1", -1, 7}, {"-2", -2, 6}, {"+4", 4, 3},
-    };
     auto g = Boot();
     Run(*g, "frames 2");
+    // Level n plays template (n - 1) mod N, 0 the last; negative numbers follow the same rule
+    // with the remainder brought into range.
+    const int n = static_cast<int>(GameData::Instance()->levelsPrefab.size());
+    ASSERT_GT(n, 4);
+    const Jump jumps[] = {
+        {"10", 10, 9 % n}, {" 5 ", 5, 4},     {"3", 3, 2},  {"0", 0, n - 1},
+        {"-1", -1, n - 2}, {"-2", -2, n - 3}, {"+4", 4, 3},
+    };
     for (const Jump& j : jumps) {
         SCOPED_TRACE(j.typed);
         Run(*g, std::string("debug ") + j.typed + "\ncall CheatPanel ChangeLvl\nframes 2");

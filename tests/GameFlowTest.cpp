@@ -173,12 +173,23 @@ TEST_F(GameFlowTest, SecondGameOverOfALevelIsIgnored) {
 }
 
 TEST_F(GameFlowTest, TemplateIndexWrapsAfterTheLastTemplate) {
-    test::WriteFile(dir / "data/USER_DATA.json", R"({"level":9,"levelNumPrefab":8,"attempt":5})");
+    size_t templates = 0;
+    {
+        auto counting = Boot();
+        templates = GameData::Instance()->levelsPrefab.size();
+    }
+    // The profile below is the player's first: nothing of the counting run stays.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.str()))
+        std::filesystem::remove_all(entry.path());
+    ASSERT_GT(templates, 1u);
+    test::WriteFile(dir / "data/USER_DATA.json",
+                    R"({"level":)" + std::to_string(templates) + R"(,"levelNumPrefab":)" +
+                        std::to_string(templates - 1) + R"(,"attempt":5})");
     auto g = Boot();
     Run(*g, "frames 2\nbutton 0\nframes 2\ncall GameCore GameOver false\nframes 2");
-    // 8 + 1 = 9 is past the nine templates: the next spawn plays index 0.
+    // One past the last template: the next spawn plays index 0.
     EXPECT_EQ(Profile()["levelNumPrefab"], 0);
-    EXPECT_EQ(Profile()["level"], 10);
+    EXPECT_EQ(Profile()["level"], templates + 1);
     EXPECT_EQ(CurrentLevelName(), Template(0));
 }
 
