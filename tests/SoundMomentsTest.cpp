@@ -158,11 +158,11 @@ const std::vector<Moment>& Moments() {
     return table;
 }
 
-void WriteProfile(const test::TempDir& dir, int money, bool sound) {
+void WriteProfile(const test::TempDir& dir, int money, bool sound, int levelTemplate) {
     std::filesystem::create_directories(dir / "data");
     std::ofstream(dir / "data/USER_DATA.json")
         << Json{{"level", 1},     {"attempt", 1},      {"money", money},
-                {"sound", sound}, {"vibration", true}, {"levelNumPrefab", 0}}
+                {"sound", sound}, {"vibration", true}, {"levelNumPrefab", levelTemplate}}
                .dump();
 }
 
@@ -218,6 +218,7 @@ struct Case {
     const char* name;
     bool sound;
     bool help;
+    int levelTemplate;            // a level whose play has the moments below
     std::set<std::string> heard;  // clips the level must sound at least once
 };
 
@@ -232,7 +233,7 @@ class SoundMomentsTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(SoundMomentsTest, EachMomentSoundsItsClipOnItsFrame) {
     const Case& c = GetParam();
-    WriteProfile(dir, 450, c.sound);
+    WriteProfile(dir, 450, c.sound, c.levelTemplate);
     GameOptions o;
     o.assetsDir = CROWDFORGE_TEST_ASSETS;
     o.dataDir = dir.str();
@@ -308,10 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WonAndBought",
              true,
              false,
+             1,
              {"tap", "coin", "recruit", "merge", "hit", "arrow", "death", "victory", "fireworks",
               "level_passed", "pay_tick", "station_bought", "payout", "cheer"}},
-        Case{"WallTrapAndWrongDrop", true, true, {"wall_break", "trap_kill", "merge_miss"}},
-        Case{"Silent", false, true, {}}),
+        Case{"WallTrapAndWrongDrop", true, true, 0, {"wall_break", "trap_kill", "merge_miss"}},
+        Case{"Silent", false, true, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ClipTableTest : public test::GameHarness {};

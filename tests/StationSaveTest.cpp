@@ -204,14 +204,20 @@ TEST_F(StationSaveTest, WaitingForMoneyWritesNoParkFile) {
 // below 0 on a station not paid would leave it unpayable for ever.
 TEST_F(StationSaveTest, AStoredPriceOutsideTheStationsRangeIsMended) {
     struct Case {
+        bool paid;
         int stored;
-        int loads;  // in hundredths of the full price, to stay with the station's own
+        int loads;
     };
-    const Case cases[] = {{-1, 0}, {INT_MIN, 0}, {101, 100}, {INT_MAX, 100}, {40, 40}};
+    // Steps of 30 on a price of 100: the last step of a paid station leaves it at -20.
+    const Case cases[] = {{false, -1, 0},        {false, INT_MIN, 0},  {false, 101, 100},
+                          {false, INT_MAX, 100}, {false, 40, 40},      {true, -20, -20},
+                          {true, -21, -20},      {true, INT_MIN, -20}, {true, 0, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(testing::Message() << (c.paid ? "paid " : "for sale ") << c.stored);
         e.log.ClearHistory();
-        ActionBot* s = StationPark::Restored(Record(false, false, false, c.stored, "Empty", 0));
+        ActionBot* s = StationPark::Station();
+        s->countTakeMoney = 30;
+        s->SetActionComponents(Record(c.paid, c.paid, false, c.stored, "Empty", 0));
         const int full = s->priceActivePlace;
         ASSERT_EQ(full, 100) << "the cases assume the shipped price";
         EXPECT_EQ(s->currentPrice, c.loads);

@@ -1,6 +1,7 @@
 #include "idle/ActionBot.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <fmt/format.h>
 
@@ -328,13 +329,22 @@ void ActionBot::SetActionComponents(const IdleComponent& _idleComponent) {
     isPay = _idleComponent.isPay;
     isSleepBot = _idleComponent.isSleep;
     // A price outside what the station asks could never be paid off (or pays out); mended to
-    // the nearest the station can hold.
-    currentPrice = std::clamp(_idleComponent.currentPrice, 0, std::max(0, priceActivePlace));
+    // the nearest the station can hold. A paid station may hold less than 0: the last step of a
+    // price that is no multiple of the step takes the whole step.
+    const int full = std::max(0, priceActivePlace);
+    int lowest = 0;
+    if (isPay && countTakeMoney > 0) {
+        const long long steps =
+            (static_cast<long long>(full) + countTakeMoney - 1) / countTakeMoney;
+        lowest = static_cast<int>(
+            std::max<long long>(INT_MIN, full - std::max<long long>(1, steps) * countTakeMoney));
+    }
+    currentPrice = std::clamp(_idleComponent.currentPrice, lowest, full);
     if (currentPrice != _idleComponent.currentPrice)
         Debug::Log(fmt::format(
-            "Station {0}: a stored price of {1} is outside 0 to {2}; it is "
-            "mended to {3}",
-            gameObject().name, _idleComponent.currentPrice, priceActivePlace, currentPrice));
+            "Station {0}: a stored price of {1} is outside {2} to {3}; it is "
+            "mended to {4}",
+            gameObject().name, _idleComponent.currentPrice, lowest, full, currentPrice));
     isFirstSpawnCoins = _idleComponent.isFirstSpawnCoins;
     if (WaitBarBotUi)
         WaitBarBotUi->SetCountTake(_idleComponent.lastCountTake);
