@@ -7,7 +7,7 @@
 // (CROWDFORGE_NATIVE overrides it) in a virtual X display; CHROMIUM names the browser, else the
 // chromium found on PATH.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium } from "playwright-core";
@@ -294,8 +294,11 @@ test("a tab closed right after a purchase keeps it", async () => {
   await visit.page.close();
   await editStoredFile(context, kProfile, (text) => JSON.stringify({ ...JSON.parse(text), money: 500 }));
   const game = await openGame(context, "?autoplay=1&seed=7&trace=1");
-  // A pay step shows on the station's price label as a price no station starts at.
-  const start = new Set(["100$", "200$", "300$", "400$"]);
+  // A pay step shows on the station's price label as a price no station starts at; the first
+  // level's park names every station's starting price.
+  const level = readFileSync(new URL("../../assets/levels/level_01.json", import.meta.url), "utf8");
+  const start = new Set([...level.matchAll(/"priceActivePlace":\s*(\d+)/g)].map((m) => `${m[1]}$`));
+  if (start.size === 0) throw new Error("the first level names no station prices");
   const paid = await waitFor(game, "a purchase",
     traced("hud_label", (t) => t.object === "Price" && !start.has(t.text)), 300);
   // Closed at once: what the game last said it saved must be what the next visit finds.
