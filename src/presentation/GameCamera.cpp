@@ -1,10 +1,12 @@
 #include "presentation/GameCamera.h"
 
 #include "core/GameUI.h"
+#include "persistence/SettingsUtils.h"
 #include "platform/Camera.h"
 #include "platform/CameraShaker.h"
 #include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Engine.h"
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
 #include "platform/MethodArgs.h"
@@ -109,7 +111,21 @@ void GameCamera::CamMoveOffset(GameObject* followObj, const Vec3& locOffset) {
     cameraMoveOffset = StartCoroutine(CamMoveOffsetAnim());
 }
 
+namespace {
+const char* const kReduceMotionKey = "reduce_motion";
+}
+
+bool GameCamera::ReduceMotion() {
+    return Engine::HasCurrent() && Engine::Current().prefs.GetInt(kReduceMotionKey, 0) != 0;
+}
+
+void GameCamera::ReduceMotion(bool on) {
+    SettingsUtils::SaveToPref(kReduceMotionKey, on ? 1 : 0);
+}
+
 void GameCamera::ShakerCamera(float r, float m, float f1, float f2) {
+    if (ReduceMotion())
+        return;
     if (CameraShaker* shaker = CameraShaker::Instance())
         shaker->ShakeOnce(r, m, f1, f2);
 }

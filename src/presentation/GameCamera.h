@@ -38,7 +38,11 @@ class GameCamera : public Behaviour {
     void SmoothMoveСam(const Vec3& target, float speed);
     void SmoothRotation(const Quat& rotation, float speed);
     void CamMoveOffset(GameObject* followObj, const Vec3& locOffset);
+    // A shake of the camera; none while the player has asked for reduced motion.
     void ShakerCamera(float r, float m, float f1, float f2);
+    // The player's "reduce motion" choice, kept in the preferences: shakes and flashes off.
+    static bool ReduceMotion();
+    static void ReduceMotion(bool on);
 
     Routine FixedMoveCamAnim(Ref<GameObject> followObj);
     Routine FixedRotationCamAnim(Ref<GameObject> followObj);
