@@ -1,14 +1,20 @@
-// What the whole game does now and then rather than every frame: spawning a level, and saving
-// the profile, each as the main thread waits for it.
+// What the whole game does now and then rather than every frame: starting, spawning a level, and
+// saving the profile, each as the main thread waits for it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchEngine.h"
@@ -20,8 +26,116 @@
 #include "platform/nav/NavSystem.h"
 #include "platform/nav/NavigationWorld.h"
 
+extern char** environ;
+
 namespace cf {
 namespace {
+
+// The game's start in this process, as the app runs it: the game made, the assets loaded and
+// checked, the scene spawned, and its first frame. Each start has a data folder of its own that
+// no earlier start wrote, as a first launch finds it.
+void BM_Boot(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("crowdforge-bench-boot-" + std::to_string(::getpid()));
+    FrameTimes times;
+    int run = 0;
+    for (auto _ : state) {
+        const auto start = FrameTimes::Clock::now();
+        {
+            GameOptions options;
+            options.dataDir = (dir / std::to_string(run++)).string();
+            options.echoLog = false;
+            options.seed = 7;
+            Game game(options);
+            if (!game.Boot()) {
+                state.SkipWithError("the game did not boot");
+                break;
+            }
+            game.Frame();
+            state.SetIterationTime(times.Add(start));
+            state.PauseTiming();  // the game's end is not its start
+        }
+        state.ResumeTiming();
+    }
+    times.Report(state);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_Boot)
+    ->Iterations(std::max(1, BenchFrames() / 60))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The game's binary: CROWDFORGE_BINARY, else the app built next to this benchmark.
+std::string GameBinary() {
+    if (const char* b = std::getenv("CROWDFORGE_BINARY"); b && *b)
+        return b;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : (self.parent_path().parent_path() / "app" / "crowdforge").string();
+}
+
+// The whole launch as a player meets it, process start to the end of the first frame, and the
+// exit that follows it (an upper bound: the exit is short). window:1 opens the window and draws
+// one frame (needs a display: DISPLAY), window:0 runs one headless frame.
+void BM_Launch(benchmark::State& state) {
+    const bool window = state.range(0) != 0;
+    if (window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        state.SkipWithError("no display for the window (set DISPLAY, e.g. under Xvfb)");
+        return;
+    }
+    const std::string binary = GameBinary();
+    std::error_code ec;
+    if (binary.empty() || !std::filesystem::exists(binary, ec)) {
+        state.SkipWithError("no game binary (set CROWDFORGE_BINARY)");
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("crowdforge-bench-launch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir, ec);
+    const std::string script = (dir / "one-frame.txt").string();
+    std::ofstream(script) << "frames 1\n";
+    FrameTimes times;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string data = (dir / std::to_string(run++)).string();
+        std::vector<std::string> args{binary, "--data-dir", data, "--seed", "7"};
+        if (window)
+            args.insert(args.end(), {"--window", "--quit-after", "1"});
+        else
+            args.insert(args.end(), {"--headless", "--script", script});
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const auto start = FrameTimes::Clock::now();
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), environ);
+        int status = 0;
+        if (spawned == 0)
+            ::waitpid(pid, &status, 0);
+        state.SetIterationTime(times.Add(start));
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the game did not start and stop cleanly");
+            break;
+        }
+    }
+    times.Report(state);
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_Launch)
+    ->ArgNames({"window"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(std::max(1, BenchFrames() / 40))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A shipped level spawned by the game as it starts one, up to the end of its first frame:
 // every template copy, the Start of every object in it and every bake those do. A level after
