@@ -75,9 +75,11 @@ std::string GameBinary() {
     return ec ? std::string() : (self.parent_path().parent_path() / "app" / "crowdforge").string();
 }
 
-// The whole launch as a player meets it, process start to the end of the first frame, and the
-// exit that follows it (an upper bound: the exit is short). window:1 opens the window and draws
-// one frame (needs a display: DISPLAY), window:0 runs one headless frame.
+// The whole launch as a player meets it, from the process's start. window:0 runs one headless
+// frame, after which the script prints a data file: its first byte on the pipe is the end of
+// the first frame (first_frame_ms), and the exit follows (the time). window:1 opens the window
+// and draws one frame (needs a display: DISPLAY), timed to the process's exit, which the
+// window gives no earlier sign of.
 void BM_Launch(benchmark::State& state) {
     const bool window = state.range(0) != 0;
     if (window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -94,8 +96,8 @@ void BM_Launch(benchmark::State& state) {
                                       ("crowdforge-bench-launch-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir, ec);
     const std::string script = (dir / "one-frame.txt").string();
-    std::ofstream(script) << "frames 1\n";
-    FrameTimes times;
+    std::ofstream(script) << "frames 1\ndump file data/USER_DATA.json\n";
+    FrameTimes times, firstFrames;
     int run = 0;
     for (auto _ : state) {
         const std::string data = (dir / std::to_string(run++)).string();
@@ -108,14 +110,34 @@ void BM_Launch(benchmark::State& state) {
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, out[1], 1);
+        posix_spawn_file_actions_addclose(&quiet, out[0]);
+        posix_spawn_file_actions_addclose(&quiet, out[1]);
         posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
         const auto start = FrameTimes::Clock::now();
         pid_t pid = 0;
         const int spawned =
             posix_spawn(&pid, binary.c_str(), &quiet, nullptr, argv.data(), environ);
+        ::close(out[1]);
+        bool first = true;
+        char buf[4096];
+        while (spawned == 0) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n > 0 && first && !window) {
+                firstFrames.Add(start);
+                first = false;
+            }
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+        }
+        ::close(out[0]);
         int status = 0;
         if (spawned == 0)
             ::waitpid(pid, &status, 0);
@@ -127,6 +149,7 @@ void BM_Launch(benchmark::State& state) {
         }
     }
     times.Report(state);
+    firstFrames.Report(state, "first_frame_");
     std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_Launch)

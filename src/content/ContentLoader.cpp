@@ -153,20 +153,23 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
     for (const auto& n : sceneRoots)
         scene.push_back(expander.SceneRoot(n, sceneComplete));
 
-    // A tree that misses a part could only report follow-on problems.
+    // A tree that misses a part could only report follow-on problems. Each spawn is indexed
+    // once for both checks.
     TreeValidator validator(expanded, unloadable, sink);
     ContentRules rules(expanded, sink);
     for (const auto& [path, r] : expanded)
         if (r) {
-            validator.Check(path, {r}, false);
-            rules.Check(path, {r}, false);
+            const TreeIndex t = validator.Index(path, {r}, false);
+            validator.Check(t);
+            rules.Check(path, t);
         }
     if (sceneComplete) {
         std::vector<const ExpandedObject*> roots;
         for (const auto& r : scene)
             roots.push_back(&r);
-        validator.Check(kSceneFile, roots, true);
-        rules.Check(kSceneFile, roots, true);
+        const TreeIndex t = validator.Index(kSceneFile, roots, true);
+        validator.Check(t);
+        rules.Check(kSceneFile, t);
     }
 
     if (warnings) {
@@ -185,15 +188,15 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
     for (const auto& [path, r] : expanded) {
         auto t = std::make_unique<Template>();
         t->path = path;
-        t->roots.push_back(r->ToDesc());
+        t->roots.push_back(expander.Take(path).TakeDesc());
         out.Add(std::move(t));
     }
     out.SetArt(std::move(art));
     if (hasScene) {
         auto t = std::make_unique<Template>();
         t->path = kSceneFile;
-        for (const auto& r : scene)
-            t->roots.push_back(r.ToDesc());
+        for (auto& r : scene)
+            t->roots.push_back(r.TakeDesc());
         out.Add(std::move(t));
     }
     return true;

@@ -75,10 +75,14 @@ bool Written(const ComponentData& c, M T::*member) {
 
 template <class T>
 bool Is(const ComponentData& c) {
-    const ComponentType* t = ComponentRegistry::Global().Find(std::type_index(typeid(T)));
+    // Asked of every component for every rule: a registered type stays where it is, so it is
+    // looked up once.
+    static const ComponentType* t = nullptr;
+    if (!t)
+        t = ComponentRegistry::Global().Find(std::type_index(typeid(T)));
     if (!t)
         throw std::logic_error("a content rule names an unregistered component type");
-    return c.type && c.type->IsA(*t);
+    return c.type == t || (c.type && !c.type->bases.empty() && c.type->IsA(*t));
 }
 
 template <class T>
@@ -125,9 +129,13 @@ std::string BotKind(const Json& v) {
 
 // Some call list (an onEnd or onClick) of the tree asks the crowd controller to end the track.
 bool CallsEndRunner(const Json& v) {
-    if (v.is_object())
-        return Str(v.value("method", Json())) == "EndRunner" &&
-               Str(v.value("component", Json())) == "BotsController";
+    if (v.is_object()) {
+        auto is = [&](const char* key, const char* text) {
+            auto it = v.find(key);
+            return it != v.end() && it->is_string() && it->get_ref<const std::string&>() == text;
+        };
+        return is("method", "EndRunner") && is("component", "BotsController");
+    }
     if (v.is_array())
         for (const auto& e : v)
             if (CallsEndRunner(e))
@@ -137,12 +145,10 @@ bool CallsEndRunner(const Json& v) {
 
 }  // namespace
 
-void ContentRules::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
-                         bool sceneRoots) {
+void ContentRules::Check(const std::string& file, const TreeIndex& t) {
     levelFile_ = file.rfind("levels/", 0) == 0;
-    const TreeIndex t(roots, sceneRoots);
     t.VisitAll([&](const ExpandedObject& o) { CheckObject(t, o); });
-    CheckSize(file, roots);
+    CheckSize(file, t.roots());
 }
 
 void ContentRules::CheckSize(const std::string& file,
@@ -593,10 +599,9 @@ void ContentRules::CheckLevelList(const ComponentData& c) {
             continue;
         CheckLevel(Str(entry), *root);
         const TreeIndex t({root}, false);
-        for (const auto& [path, o] : t.byPath()) {
+        if (const ExpandedObject* o = t.FirstInPathOrder(
+                [](const ExpandedObject& x) { return Find<IdleSetting>(x) != nullptr; })) {
             const ComponentData* idle = Find<IdleSetting>(*o);
-            if (!idle)
-                continue;
             Park park{Str(entry), Loc(*idle, &IdleSetting::countActions), {}};
             for (const auto& ref : Value(*idle, &IdleSetting::countActions)) {
                 const ExpandedObject* station = Resolve(t, *idle, Str(ref));
@@ -604,7 +609,6 @@ void ContentRules::CheckLevelList(const ComponentData& c) {
                 park.stations.push_back(action ? Str(Value(*action, &ActionBot::typeAction)) : "");
             }
             parks.push_back(std::move(park));
-            break;
         }
     }
     // Record i of the idle park file belongs to station i whichever level is played, so every

@@ -21,9 +21,8 @@ class ContentRules {
     ContentRules(const std::map<std::string, const ExpandedObject*>& templates, ErrorSink& errors)
         : templates_(templates), errors_(errors) {}
 
-    // One spawn of file, as TreeValidator::Check takes it.
-    void Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
-               bool sceneRoots);
+    // One spawn of file, through the index TreeValidator::Index built of it.
+    void Check(const std::string& file, const TreeIndex& t);
 
     // What one spawned tree may hold: more is no level anyone could play at a frame rate (its
     // objects are counted as it is expanded).

@@ -24,26 +24,31 @@ struct ExpandedObject {
     std::vector<ComponentData> components;
     std::vector<ExpandedObject> children;
 
-    ObjectDesc ToDesc() const {
+    // The object as templates hold it, its values moved out: a loaded tree is let go once
+    // checked, and copying then freeing every value was most of the start.
+    ObjectDesc TakeDesc() {
         ObjectDesc d;
-        d.name = name;
-        d.tag = tag;
-        d.id = id;
+        d.name = std::move(name);
+        d.tag = std::move(tag);
+        d.id = std::move(id);
         d.layer = layer;
         d.active = active;
         d.position = position;
         d.rotation = rotation;
         d.scale = scale;
-        for (const auto& c : components) {
-            ObjectDesc::ComponentDesc cd;
+        d.components.reserve(components.size());
+        for (auto& c : components) {
+            ObjectDesc::ComponentDesc& cd = d.components.emplace_back();
             cd.type = c.type;
-            cd.scope = c.scope;
-            for (const auto& f : c.fields)
-                cd.fields.get()[f.name] = f.value;
-            d.components.push_back(std::move(cd));
+            cd.scope = std::move(c.scope);
+            // A component's fields are unique by name (ComponentData::Set).
+            auto& fields = cd.fields.get();
+            for (auto& f : c.fields)
+                fields.emplace(std::move(f.name), std::move(f.value));
         }
-        for (const auto& child : children)
-            d.children.push_back(child.ToDesc());
+        d.children.reserve(children.size());
+        for (auto& child : children)
+            d.children.push_back(child.TakeDesc());
         return d;
     }
 };

@@ -36,6 +36,9 @@ class TemplateExpander {
     // The expanded tree of a template file, its root at path "". Cycles are reported.
     const Result& File(const std::string& path);
 
+    // The tree File expanded, moved out: File must not be asked for it again.
+    ExpandedObject Take(const std::string& path) { return std::move(done_.at(path).root); }
+
     // Expands one root of the scene file: its path is its name.
     ExpandedObject SceneRoot(const ObjectNode& n, bool& complete);
 

@@ -36,13 +36,19 @@ class TreeIndex {
     void VisitAll(const Visitor& visit) const;
     static void Visit(const ExpandedObject& o, const Visitor& visit);
 
-    const std::multimap<std::string, const ExpandedObject*>& byPath() const { return byPath_; }
+    // The object of least path for which pick holds, the first placed of equal paths.
+    const ExpandedObject* FirstInPathOrder(
+        const std::function<bool(const ExpandedObject&)>& pick) const;
+
+    const std::vector<const ExpandedObject*>& roots() const { return roots_; }
 
   private:
-    void Add(const ExpandedObject& o, const std::string& path, const DuplicateId& onDuplicateId);
+    void Add(const ExpandedObject& o, const DuplicateId& onDuplicateId);
 
     std::vector<const ExpandedObject*> roots_;
-    std::multimap<std::string, const ExpandedObject*> byPath_;
+    bool sceneRoots_ = false;
+    // Paths are found by walking the tree along the path rather than kept: a level holds
+    // thousands of objects and few references.
     std::map<std::string, const ExpandedObject*> byId_;
 };
 

@@ -21,9 +21,9 @@ bool IsUnset(const nlohmann::ordered_json& v) {
 
 }  // namespace
 
-void TreeValidator::Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
-                          bool sceneRoots) {
-    const TreeIndex t(roots, sceneRoots, [&](const ExpandedObject& o, const ExpandedObject& other) {
+TreeIndex TreeValidator::Index(const std::string& file,
+                               const std::vector<const ExpandedObject*>& roots, bool sceneRoots) {
+    return TreeIndex(roots, sceneRoots, [&](const ExpandedObject& o, const ExpandedObject& other) {
         const SourceLoc& first = other.idLoc;
         if (first.file == o.idLoc.file && first.pointer == o.idLoc.pointer)
             errors_.Add(o.idLoc, "duplicate id \"" + o.id +
@@ -32,6 +32,9 @@ void TreeValidator::Check(const std::string& file, const std::vector<const Expan
             errors_.Add(o.idLoc, "duplicate id \"" + o.id + "\" (also at " + first.file + ": " +
                                      first.pointer + ")");
     });
+}
+
+void TreeValidator::Check(const TreeIndex& t) {
     t.VisitAll([&](const ExpandedObject& o) {
         for (const auto& c : o.components)
             CheckComponent(t, c);

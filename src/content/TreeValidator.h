@@ -20,10 +20,13 @@ class TreeValidator {
                   const std::set<std::string>& unloadable, ErrorSink& errors)
         : templates_(templates), unloadable_(unloadable), errors_(errors) {}
 
-    // One spawn of file: a template's single root is at path "", the scene's roots at their
-    // names, as Scene builds them.
-    void Check(const std::string& file, const std::vector<const ExpandedObject*>& roots,
-               bool sceneRoots);
+    // The index of one spawn of file, each duplicate id met while building it reported: a
+    // template's single root is at path "", the scene's roots at their names, as Scene builds
+    // them. The content rules check the same spawn through it.
+    TreeIndex Index(const std::string& file, const std::vector<const ExpandedObject*>& roots,
+                    bool sceneRoots);
+    // The spawn Index built.
+    void Check(const TreeIndex& t);
 
   private:
     void CheckComponent(const TreeIndex& t, const ComponentData& c);
