@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -342,6 +344,95 @@ TEST(ModelTest, AHostileModelFileIsRefusedWithItsReason) {
         EXPECT_FALSE(Model::FromFile(path, m, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(m.vertices.empty());
+    }
+}
+
+// Attributes kept in bytes or shorts read back as the floats they stand for: signed normalized
+// ones as value / max with the extra lowest code at -1, unsigned normalized ones as value / max,
+// others as they are.
+TEST(ModelTest, QuantisedAttributesReadAsTheValuesTheyStandFor) {
+    const GlbParts coin(Bytes(kModels + "coin.glb"));
+    const size_t vertices =
+        coin.json["accessors"][coin.json["meshes"][0]["primitives"][0]["attributes"]["POSITION"]
+                                   .get<int>()]["count"];
+    struct Case {
+        const char* name;
+        const char* attribute;
+        int componentType;
+        bool normalized;
+        std::vector<int> element;  // one vertex's components, as stored
+        Vec3 normal;               // what every vertex reads (the normal renormalised)
+        Vec3 color;
+        float tint;
+    };
+    const Vec3 up(0, 1, 0), white(1);
+    const float diagonal = 1 / std::sqrt(2.0f);
+    const Case cases[] = {
+        {"NormalInBytes", "NORMAL", 5120, true, {-128, 127, 0}, {-diagonal, diagonal, 0}, white, 1},
+        {"NormalInShorts",
+         "NORMAL",
+         5122,
+         true,
+         {-32768, 32767, 0},
+         {-diagonal, diagonal, 0},
+         white,
+         1},
+        // Without the lowest code held at -1 the normal would lean off the diagonal.
+        {"NormalInBytesNotAtTheEnds",
+         "NORMAL",
+         5120,
+         true,
+         {-64, 127, 0},
+         glm::normalize(Vec3(-64 / 127.0f, 1, 0)),
+         white,
+         1},
+        {"ColourInBytes", "COLOR_0", 5121, true, {255, 0, 51}, up, {1, 0, 0.2f}, 1},
+        {"ColourInShorts", "COLOR_0", 5123, true, {0, 65535, 13107}, up, {0, 1, 0.2f}, 1},
+        {"TintInBytes", "_TINT", 5121, false, {2}, up, white, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlbParts p = coin;
+        auto& attributes = p.json["meshes"][0]["primitives"][0]["attributes"];
+        // Only the attribute under test differs from a plain white, upward-facing coin.
+        attributes.erase("COLOR_0");
+        attributes.erase("_TINT");
+        attributes.erase("NORMAL");
+        const int size = c.componentType == 5120 || c.componentType == 5121 ? 1 : 2;
+        const size_t element = c.element.size() * static_cast<size_t>(size);
+        const size_t stride = (element + 3) / 4 * 4;
+        const size_t offset = (p.bin.size() + 3) / 4 * 4;
+        p.bin.resize(offset + stride * vertices, 0);
+        for (size_t v = 0; v < vertices; ++v)
+            for (size_t k = 0; k < c.element.size(); ++k) {
+                const auto value = static_cast<std::uint16_t>(c.element[k]);
+                std::memcpy(p.bin.data() + offset + v * stride + k * static_cast<size_t>(size),
+                            &value, static_cast<size_t>(size));
+            }
+        p.json["buffers"][0]["byteLength"] = p.bin.size();
+        p.json["bufferViews"].push_back({{"buffer", 0},
+                                         {"byteOffset", offset},
+                                         {"byteLength", stride * vertices},
+                                         {"byteStride", stride},
+                                         {"target", 34962}});
+        const char* type = c.element.size() == 1 ? "SCALAR" : "VEC3";
+        p.json["accessors"].push_back({{"bufferView", p.json["bufferViews"].size() - 1},
+                                       {"componentType", c.componentType},
+                                       {"normalized", c.normalized},
+                                       {"count", vertices},
+                                       {"type", type}});
+        attributes[c.attribute] = p.json["accessors"].size() - 1;
+        Model m;
+        std::string error;
+        ASSERT_TRUE(Model::FromGlb(p.Pack(), m, error)) << error;
+        ASSERT_EQ(m.vertices.size(), vertices);
+        for (const Model::Vertex& v : {m.vertices.front(), m.vertices.back()}) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(v.normal[k], c.normal[k], 1e-5) << "normal " << k;
+                EXPECT_NEAR(v.color[k], c.color[k], 1e-5) << "colour " << k;
+            }
+            EXPECT_FLOAT_EQ(v.tint, c.tint);
+        }
     }
 }
 

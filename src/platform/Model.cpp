@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -38,8 +39,9 @@ bool Finite(const Vec4& v) {
 }
 
 // An accessor's elements as floats, `width` per element; integer components as they are
-// (normalized ones mapped to 0..1). False when it does not fit the file or would take more
-// than `budget` floats, which it then lowers by what it read (to 0 when it would run over).
+// (normalized ones mapped to 0..1, signed ones to -1..1). False when it does not fit the file or
+// would take more than `budget` floats, which it then lowers by what it read (to 0 when it would
+// run over).
 bool ReadFloats(const tinygltf::Model& m, int index, int width, std::vector<float>& out,
                 size_t& budget) {
     if (index < 0 || index >= static_cast<int>(m.accessors.size()))
@@ -79,6 +81,19 @@ bool ReadFloats(const tinygltf::Model& m, int index, int width, std::vector<floa
                 case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
                     f = a.normalized ? *p / 255.0f : *p;
                     break;
+                // Signed normalized values (quantised normals): -1 has two codes.
+                case TINYGLTF_COMPONENT_TYPE_BYTE: {
+                    std::int8_t s = 0;
+                    std::memcpy(&s, p, 1);
+                    f = a.normalized ? std::max(s / 127.0f, -1.0f) : s;
+                    break;
+                }
+                case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                    std::int16_t s = 0;
+                    std::memcpy(&s, p, 2);
+                    f = a.normalized ? std::max(s / 32767.0f, -1.0f) : s;
+                    break;
+                }
                 case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
                     std::uint16_t u = 0;
                     std::memcpy(&u, p, 2);
