@@ -1,7 +1,6 @@
 #include "content/JsonFileReader.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "platform/RegularFile.h"
@@ -33,52 +32,77 @@ std::string SyntaxMessage(const std::string& text, const Json::exception& e) {
            std::to_string(end - lineStart + 1) + ": " + what;
 }
 
-// Reads the text once without building anything, to know the JSON Pointer of each key and to
-// stop at a nesting deeper than the code that walks the data can follow. (The parser's own
-// callback would do as well, but it looks over every array again at each object's end, so a
-// list of many objects took minutes.)
-class KeyScanner {
+// Builds the value in one pass over the text, knowing the JSON Pointer of each key: stops at a
+// nesting deeper than the code that walks the data can follow, and notes each key met again in
+// its object (whose later value is kept at the first one's place, as the library's own parse
+// keeps it). A first pass that only looked, then the library's parse, read every file twice.
+class ValueBuilder {
   public:
-    explicit KeyScanner(SourceLoc file) : file_(std::move(file)) {}
+    ValueBuilder(SourceLoc file, const std::string& text) : file_(std::move(file)), text_(text) {}
 
-    bool null() { return Value(); }
-    bool boolean(bool) { return Value(); }
-    bool number_integer(Json::number_integer_t) { return Value(); }
-    bool number_unsigned(Json::number_unsigned_t) { return Value(); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return Value(); }
-    bool string(Json::string_t&) { return Value(); }
-    bool binary(Json::binary_t&) { return Value(); }
-    bool start_object(std::size_t) { return Open(false); }
-    bool start_array(std::size_t) { return Open(true); }
+    bool null() { return Put(Json(nullptr)) && Value(); }
+    bool boolean(bool b) { return Put(Json(b)) && Value(); }
+    bool number_integer(Json::number_integer_t v) { return Put(Json(v)) && Value(); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Put(Json(v)) && Value(); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) {
+        return Put(Json(v)) && Value();
+    }
+    bool string(Json::string_t& v) { return Put(Json(std::move(v))) && Value(); }
+    bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))) && Value(); }
+    bool start_object(std::size_t) { return Open(Json::object(), false); }
+    bool start_array(std::size_t) { return Open(Json::array(), true); }
     bool key(Json::string_t& k) {
         Frame& f = stack_.back();
         f.key = k;
-        if (!f.keys.insert(k).second)
+        if (auto it = f.value->find(k); it != f.value->end()) {
             duplicates_.push_back(Here());
+            f.slot = &it.value();
+        } else
+            f.slot = &(*f.value)[k];
         return true;
     }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;  // the parse that builds the value reports it
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        syntax_ = SyntaxMessage(text_, e);
+        return false;
     }
 
     bool tooDeep() const { return tooDeep_; }
+    const std::string& syntax() const { return syntax_; }
     const std::vector<SourceLoc>& duplicates() const { return duplicates_; }
+    Json& root() { return root_; }
 
   private:
     struct Frame {
+        Json* value;
         bool array;
         size_t index;
         std::string key;
-        std::set<std::string> keys;
+        Json* slot;  // the member the key just read names
     };
-    bool Open(bool array) {
+    // Every value but the one open above it is whole: a container's growth moves no value
+    // that a frame points at.
+    Json* Put(Json&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Frame& f = stack_.back();
+        if (f.array) {
+            f.value->push_back(std::move(v));
+            return &f.value->back();
+        }
+        *f.slot = std::move(v);
+        return f.slot;
+    }
+    bool Open(Json&& empty, bool array) {
         if (stack_.size() >= static_cast<size_t>(JsonFileReader::kMaxDepth)) {
             tooDeep_ = true;
             return false;
         }
-        stack_.push_back({array, 0, "", {}});
+        Json* v = Put(std::move(empty));
+        stack_.push_back({v, array, 0, "", nullptr});
         return true;
     }
     bool Close() {
@@ -98,8 +122,11 @@ class KeyScanner {
     }
 
     SourceLoc file_;
+    const std::string& text_;
+    Json root_;
     std::vector<Frame> stack_;
     std::vector<SourceLoc> duplicates_;
+    std::string syntax_;
     bool tooDeep_ = false;
 };
 
@@ -112,22 +139,26 @@ std::optional<Json> JsonFileReader::Read(const std::filesystem::path& full,
         errors_.Add({rel, ""}, "cannot read file: " + error);
         return std::nullopt;
     }
-    KeyScanner scanner(SourceLoc{rel, ""});
-    Json::sax_parse(text, &scanner);
-    if (scanner.tooDeep()) {
-        errors_.Add({rel, ""}, "arrays and objects nested more than " + std::to_string(kMaxDepth) +
-                                   " levels deep");
-        return std::nullopt;
-    }
+    ValueBuilder builder(SourceLoc{rel, ""}, text);
+    bool parsed = false;
     try {
-        Json j = Json::parse(text);
-        for (const auto& at : scanner.duplicates())
-            errors_.Add(at, "duplicate key");
-        return j;
+        parsed = Json::sax_parse(text, &builder);
     } catch (const Json::exception& e) {
         errors_.Add({rel, ""}, SyntaxMessage(text, e));
         return std::nullopt;
     }
+    if (builder.tooDeep()) {
+        errors_.Add({rel, ""}, "arrays and objects nested more than " + std::to_string(kMaxDepth) +
+                                   " levels deep");
+        return std::nullopt;
+    }
+    if (!parsed) {
+        errors_.Add({rel, ""}, builder.syntax());
+        return std::nullopt;
+    }
+    for (const auto& at : builder.duplicates())
+        errors_.Add(at, "duplicate key");
+    return std::move(builder.root());
 }
 
 }  // namespace cf
