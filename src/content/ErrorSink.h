@@ -14,16 +14,16 @@ namespace cf {
 class ErrorSink {
   public:
     void Add(const SourceLoc& at, const std::string& message) {
-        if (!seen_.emplace(at.file, at.pointer, message).second)
+        if (!seen_.emplace(at.file(), at.pointer(), message).second)
             return;
-        errors_.push_back({at.file, at.pointer, message});
+        errors_.push_back({at.file(), at.pointer(), message});
     }
     // Content the game runs but that is probably a mistake; it does not keep the folder from
     // loading.
     void Warn(const SourceLoc& at, const std::string& message) {
-        if (!seen_.emplace(at.file, at.pointer, message).second)
+        if (!seen_.emplace(at.file(), at.pointer(), message).second)
             return;
-        warnings_.push_back({at.file, at.pointer, message, true});
+        warnings_.push_back({at.file(), at.pointer(), message, true});
     }
     const std::vector<DataError>& errors() const { return errors_; }
     const std::vector<DataError>& warnings() const { return warnings_; }

@@ -41,7 +41,8 @@ class FieldCheckContext : public ValidateContext {
   public:
     FieldCheckContext(ErrorSink& errors, FieldValue& field) : errors_(errors), field_(field) {}
     void Error(const std::string& subpath, const std::string& message) override {
-        errors_.Add({field_.loc.file, field_.loc.pointer + PointerFromSubpath(subpath)}, message);
+        errors_.Add({field_.loc.file(), field_.loc.pointer() + PointerFromSubpath(subpath)},
+                    message);
     }
     void ObjectRef(const std::string& subpath, const std::string& ref,
                    const std::string& componentType) override {
@@ -142,8 +143,8 @@ std::optional<ObjectNode> ObjectParser::Parse(const Json& j, const SourceLoc& at
         errors_.Add(at, "expected an object {\"name\": ..., ...}");
         return std::nullopt;
     }
-    if (at.file != file_) {
-        file_ = at.file;
+    if (at.file() != file_) {
+        file_ = at.file();
         objects_ = 0;
     }
     // Counted as they are read, so a file of a million objects stops here, not after all of

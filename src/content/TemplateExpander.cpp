@@ -56,16 +56,16 @@ ExpandedObject TemplateExpander::SceneRoot(const ObjectNode& n, bool& complete) 
 bool TemplateExpander::Grow(size_t more, const SourceLoc& at, bool& complete) {
     if (*objects_ + more > kMaxObjects) {
         complete = false;
-        if (overReported_.insert(at.file).second)
-            errors_.Add({at.file, ""}, fmt::format("one spawn of this file makes more than {} "
-                                                   "objects; no level with more can be played",
-                                                   kMaxObjects));
+        if (overReported_.insert(at.file()).second)
+            errors_.Add({at.file(), ""}, fmt::format("one spawn of this file makes more than {} "
+                                                     "objects; no level with more can be played",
+                                                     kMaxObjects));
         return false;
     }
     if (totalObjects_ + more > kMaxTotalObjects) {
         complete = false;
-        if (overReported_.insert(at.file).second)
-            errors_.Add({at.file, ""},
+        if (overReported_.insert(at.file()).second)
+            errors_.Add({at.file(), ""},
                         fmt::format("with this file the assets make more than {} objects in all; "
                                     "the game holds no more",
                                     kMaxTotalObjects));

@@ -25,12 +25,12 @@ TreeIndex TreeValidator::Index(const std::string& file,
                                const std::vector<const ExpandedObject*>& roots, bool sceneRoots) {
     return TreeIndex(roots, sceneRoots, [&](const ExpandedObject& o, const ExpandedObject& other) {
         const SourceLoc& first = other.idLoc;
-        if (first.file == o.idLoc.file && first.pointer == o.idLoc.pointer)
+        if (first.file() == o.idLoc.file() && first.pointer() == o.idLoc.pointer())
             errors_.Add(o.idLoc, "duplicate id \"" + o.id +
                                      "\": this object is placed more than once in " + file);
         else
-            errors_.Add(o.idLoc, "duplicate id \"" + o.id + "\" (also at " + first.file + ": " +
-                                     first.pointer + ")");
+            errors_.Add(o.idLoc, "duplicate id \"" + o.id + "\" (also at " + first.file() + ": " +
+                                     first.pointer() + ")");
     });
 }
 
@@ -52,7 +52,7 @@ void TreeValidator::CheckComponent(const TreeIndex& t, const ComponentData& c) {
     }
     for (const auto& v : c.fields) {
         for (const auto& r : v.refs) {
-            const SourceLoc at{v.loc.file, v.loc.pointer + r.subpath};
+            const SourceLoc at{v.loc.file(), v.loc.pointer() + r.subpath};
             if (r.kind == PendingRef::Kind::Object)
                 CheckObjectRef(t, c, r, at);
             else
