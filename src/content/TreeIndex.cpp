@@ -6,32 +6,18 @@ namespace cf {
 
 namespace {
 
-// Below o, whose path is the first len characters of full, the objects whose path is full, in
-// the order they are placed (the first is kept in found).
-void Match(const ExpandedObject& o, size_t len, const std::string& full,
-           const ExpandedObject*& found, size_t& count);
-
 // A child named name of an object at path full[0, len) is at "name" when that path is empty,
-// else at "path/name"; only one whose path begins full can have full below it.
-void MatchChild(const ExpandedObject& child, size_t len, const std::string& full,
-                const ExpandedObject*& found, size_t& count) {
-    const std::string& name = child.name;
+// else at "path/name"; only one whose path begins full can have full below it. Returns the
+// length of the child's path within full, or npos when it is not a beginning of full.
+size_t ChildPathEnd(const std::string& name, size_t len, const std::string& full) {
     const size_t start = len == 0 ? 0 : len + 1;
     if (full.size() < start + name.size())
-        return;
+        return std::string::npos;
     if (len != 0 && full[len] != '/')
-        return;
+        return std::string::npos;
     if (full.compare(start, name.size(), name) != 0)
-        return;
-    Match(child, start + name.size(), full, found, count);
-}
-
-void Match(const ExpandedObject& o, size_t len, const std::string& full,
-           const ExpandedObject*& found, size_t& count) {
-    if (len == full.size() && count++ == 0)
-        found = &o;
-    for (const auto& child : o.children)
-        MatchChild(child, len, full, found, count);
+        return std::string::npos;
+    return start + name.size();
 }
 
 void InPathOrder(const ExpandedObject& o, std::string& path,
@@ -70,6 +56,36 @@ void TreeIndex::Add(const ExpandedObject& o, const DuplicateId& onDuplicateId) {
         Add(child, onDuplicateId);
 }
 
+// Below o, whose path is the first len characters of full, the objects whose path is full, in
+// the order they are placed (the first is kept in found; past one the order does not matter:
+// the reference is ambiguous).
+void TreeIndex::Match(const ExpandedObject& o, size_t len, const std::string& full,
+                      const ExpandedObject*& found, size_t& count) const {
+    if (len == full.size() && count++ == 0)
+        found = &o;
+    if (o.children.size() < kIndexedChildren) {
+        for (const auto& child : o.children)
+            if (const size_t end = ChildPathEnd(child.name, len, full); end != std::string::npos)
+                Match(child, end, full, found, count);
+        return;
+    }
+    if (len != 0 && (full.size() <= len || full[len] != '/'))
+        return;
+    auto [it, added] = childrenByName_.try_emplace(&o);
+    if (added)
+        for (const auto& child : o.children)
+            it->second.emplace(child.name, &child);
+    // Only a child whose name runs to the end of full or to a '/' can have full at or below it.
+    const size_t start = len == 0 ? 0 : len + 1;
+    for (size_t end = start; end <= full.size(); ++end) {
+        if (end != full.size() && full[end] != '/')
+            continue;
+        auto [from, to] = it->second.equal_range(std::string_view(full).substr(start, end - start));
+        for (; from != to; ++from)
+            Match(*from->second, end, full, found, count);
+    }
+}
+
 TreeIndex::Found TreeIndex::Resolve(const ComponentData& c, const std::string& ref) const {
     if (ref.empty())
         return {nullptr, Miss::Unset};
@@ -83,10 +99,10 @@ TreeIndex::Found TreeIndex::Resolve(const ComponentData& c, const std::string& r
     const ExpandedObject* found = nullptr;
     size_t n = 0;
     for (const ExpandedObject* r : roots_) {
-        if (sceneRoots_)
-            MatchChild(*r, 0, full, found, n);
-        else
+        if (!sceneRoots_)
             Match(*r, 0, full, found, n);
+        else if (const size_t end = ChildPathEnd(r->name, 0, full); end != std::string::npos)
+            Match(*r, end, full, found, n);
     }
     if (n == 0)
         return {nullptr, Miss::NoPath};

@@ -2,6 +2,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "content/ExpandedObject.h"
@@ -44,6 +46,14 @@ class TreeIndex {
 
   private:
     void Add(const ExpandedObject& o, const DuplicateId& onDuplicateId);
+    void Match(const ExpandedObject& o, size_t len, const std::string& full,
+               const ExpandedObject*& found, size_t& count) const;
+
+    // A level's objects sit by the hundred under a few parents: their children are found by
+    // name there, the index made the first time a reference passes.
+    static constexpr size_t kIndexedChildren = 16;
+    using ByName = std::unordered_multimap<std::string_view, const ExpandedObject*>;
+    mutable std::unordered_map<const ExpandedObject*, ByName> childrenByName_;
 
     std::vector<const ExpandedObject*> roots_;
     bool sceneRoots_ = false;
