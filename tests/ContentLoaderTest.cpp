@@ -616,6 +616,55 @@ TEST_F(ContentLoaderTest, ValidateFolderReportsOkForAGoodFolder) {
     EXPECT_NE(missing.str().find("not found"), std::string::npos);
 }
 
+// A reference names the object at its path whether its parent holds a few children or many
+// (many are found by name): the one with a TestBase among like-named siblings, never one whose
+// name only begins the path, and two at one path are ambiguous.
+TEST_F(ContentLoaderTest, PathsUnderAFewOrManyChildrenResolveAlike) {
+    struct Case {
+        const char* name;
+        const char* buddy;     // the reference, below the level's root
+        const char* fragment;  // of the one error, "" for none
+    };
+    const Case cases[] = {
+        {"Found", "Crowd/Bot 2", ""},
+        {"FoundBelow", "Crowd/Bot 2/Hat", ""},
+        {"NamePrefixIsNoMatch", "Crowd/Bot", "no object at that path"},
+        {"PathPastTheEnd", "Crowd/Bot 2/Hat/Brim", "no object at that path"},
+        {"WrongSibling", "Crowd/Bot 1", "TestBase"},
+        {"TwoAtOnePath", "Crowd/Twin", "ambiguous"},
+    };
+    for (const int children : {3, 40}) {
+        std::string crowd = R"({"name": "Twin"}, {"name": "Twin"})";
+        for (int i = 0; i < children; ++i)
+            crowd += ", {\"name\": \"Bot " + std::to_string(i) + "\"" +
+                     (i == 2 ? R"(, "components": [{"type": "TestBase"}],
+                                   "children": [{"name": "Hat",
+                                     "components": [{"type": "TestBase"}]}])"
+                             : "") +
+                     "}";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " among " + std::to_string(children));
+            fs::remove_all(dir_);
+            errors_.clear();
+            Write({{"levels/a.json",
+                    R"({"name": "L", "components": [{"type": "TestMover", "anchor": ".",
+                        "buddy": ")" +
+                        std::string(c.buddy) +
+                        R"("}], "children": [{"name": "Crowd", "children": [)" + crowd + "]}]}"}});
+            TemplateLibrary lib;
+            const bool loaded = Load(lib);
+            if (*c.fragment == 0) {
+                EXPECT_TRUE(loaded) << ErrorList();
+                continue;
+            }
+            EXPECT_FALSE(loaded);
+            ASSERT_EQ(errors_.size(), 1u) << ErrorList();
+            EXPECT_EQ(errors_[0].path, "/components/0/buddy");
+            EXPECT_NE(errors_[0].message.find(c.fragment), std::string::npos) << ErrorList();
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace cf
