@@ -12,11 +12,6 @@ const std::string& Component::tag() const {
     return owner_->tag;
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyRequested_ && owner_ && owner_->activeInHierarchy() &&
-           !owner_->destroyRequested();
-}
-
 std::string Component::TypeName() const {
     return type_ ? type_->name : "Component";
 }

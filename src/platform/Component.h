@@ -23,8 +23,9 @@ class Component : public Object {
 
     bool enabled() const { return enabled_; }
     virtual void SetEnabled(bool value) { enabled_ = value; }
-    // Enabled, not being destroyed, and on an object active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    // Enabled, not being destroyed, and on an object active in the hierarchy. Defined with
+    // GameObject: the physics and the frame loop ask it of thousands of components a step.
+    inline bool isActiveAndEnabled() const;
 
     // The registered type of this component: its data name and its declared fields.
     const ComponentType* type() const { return type_; }

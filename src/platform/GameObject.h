@@ -137,4 +137,9 @@ class GameObject : public Object {
     Rigidbody* physicsBody_ = nullptr;
 };
 
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyRequested_ && owner_ && owner_->activeInHierarchy() &&
+           !owner_->destroyRequested();
+}
+
 }  // namespace cf

@@ -190,6 +190,9 @@ class Collector {
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
         const Transform& t = o.transform();
+        // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
+        if (o.components().empty() && t.children().empty())
+            return;
         Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
         if (o.components().empty()) {
             // Nothing of its own to draw or place: its children follow its frame.
