@@ -5,9 +5,6 @@
 
 namespace cf {
 
-Transform& Component::transform() const {
-    return owner_->transform();
-}
 const std::string& Component::tag() const {
     return owner_->tag;
 }

@@ -17,7 +17,7 @@ class Component : public Object {
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
+    inline Transform& transform() const;  // defined with GameObject, as below
     const std::string& tag() const;
     bool CompareTag(const std::string& t) const { return tag() == t; }
 

@@ -470,9 +470,7 @@ struct PhysicsWorld::Impl {
     std::vector<BodyEntry*> SyncBodies(float frameTime, const Vec3& gravity) {
         std::vector<BodyEntry*> dynamic;
         // Each dynamic body's solids on its own object, in creation order: one walk of the
-        // colliders for every body, not one per body.
-        for (auto& [serial, be] : bodies.All())
-            be->wanted.clear();
+        // colliders for every body, not one per body. The lists are emptied as they are used.
         for (auto& [cs, e] : colliders.All())
             if (e->body && e->reporting && !e->collider->isTrigger &&
                 &e->collider->gameObject() == &e->body->gameObject() && Dynamic(*e->body))
@@ -483,6 +481,7 @@ struct PhysicsWorld::Impl {
             const Vec3 accel = rb.pendingAcceleration_;
             rb.pendingAcceleration_ = Vec3(0);
             if (!Dynamic(rb)) {
+                be->wanted.clear();
                 Release(*be);
                 continue;
             }
@@ -490,6 +489,7 @@ struct PhysicsWorld::Impl {
             const Vec3 scale = rb.transform().lossyScale();
             for (const ColliderEntry* e : be->wanted)
                 signature.emplace_back(e->collider->serial_, Scale(*e->collider, scale));
+            be->wanted.clear();
             if (!be->body || !be->inWorld || signature != be->signature || be->builtMass != rb.mass)
                 BuildBody(*be, std::move(signature));
             btRigidBody& body = *be->body;
