@@ -123,6 +123,31 @@ TEST_F(PhysicsTest, OnlyOverlapsWithATriggerOnTwoObjectsAreReported) {
     }
 }
 
+// Hears enters only: stays are not its business.
+class EnterOnly : public Behaviour {
+  public:
+    void OnTriggerEnter(Collider& other) override {
+        gCalls.push_back(gameObject().name + " only enter " + other.gameObject().name);
+    }
+};
+
+TEST_F(PhysicsTest, StaysReachEveryListenerWhateverElseTheObjectsCarry) {
+    GameObject* zone = &Make("zone", Vec3(0), true, false)->gameObject();
+    zone->AddComponent<EnterOnly>();
+    Make("ball", Vec3(0.5f, 0, 0), false);
+    EXPECT_EQ(Frame(), (Calls{"zone only enter ball", "ball enter zone", "ball stay zone"}));
+    EXPECT_EQ(Frame(), (Calls{"ball stay zone"}));
+    // A listener beside the one that does not listen hears the very next stay.
+    zone->AddComponent<ContactLog>();
+    EXPECT_EQ(Frame(), (Calls{"zone stay ball", "ball stay zone"}));
+    // One that listens before the one that does not, on a fresh object.
+    GameObject* post = &Make("post", Vec3(-0.5f, 0, 0), false)->gameObject();
+    post->AddComponent<EnterOnly>();
+    EXPECT_EQ(Frame(), (Calls{"zone only enter post", "zone enter post", "post enter zone",
+                              "post only enter zone", "zone stay ball", "ball stay zone",
+                              "zone stay post", "post stay zone"}));
+}
+
 TEST_F(PhysicsTest, ASilencedColliderReportsNothingMoreAndComesBackWithANewEnter) {
     struct Case {
         const char* name;
@@ -268,6 +293,74 @@ TEST_F(PhysicsTest, BehavioursAddedOrDestroyedByAHandlerHearFromTheNextReportOn)
     EXPECT_EQ(Frame(), (Calls{"zone stay ball"}));
     zone->AddComponent<ContactEcho>();
     EXPECT_EQ(Frame(), (Calls{"zone stay ball", "zone echo stay ball"}));
+}
+
+// Moved while it took no part, however it was moved, a collider is met where its transform
+// says from the step after it came back, and leaves from there.
+TEST_F(PhysicsTest, AColliderMovedWhileSilencedIsMetWhereItStandsWhenItComesBack) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& ball, const Vec3& at)> move;
+    };
+    const Case cases[] = {
+        {"local position", [](GameObject& b, const Vec3& at) { b.transform().localPosition = at; }},
+        {"world position", [](GameObject& b, const Vec3& at) { b.transform().SetPosition(at); }},
+        {"parent moved",
+         [](GameObject& b, const Vec3& at) {
+             b.transform().parent()->localPosition = at - b.transform().localPosition;
+         }},
+        {"parent turned",
+         [](GameObject& b, const Vec3& at) {
+             // Half a turn, and the parent placed so the ball, 5 m off it, lands at `at`.
+             Transform& p = *b.transform().parent();
+             p.localRotation = math::Euler(0, 180, 0) * p.localRotation;
+             p.localPosition = at - p.localRotation * (p.localScale * b.transform().localPosition);
+         }},
+        {"new parent",
+         [](GameObject& b, const Vec3& at) {
+             GameObject* other = b.scene().CreateObject("other");
+             other->transform().localPosition = at - b.transform().localPosition;
+             b.transform().SetParent(&other->transform(), false);
+         }},
+    };
+    struct Silence {
+        const char* name;
+        std::function<void(Collider& c, bool on)> set;
+    };
+    const Silence silences[] = {
+        {"collider disabled", [](Collider& c, bool on) { c.SetEnabled(!on); }},
+        {"object inactive", [](Collider& c, bool on) { c.gameObject().SetActive(!on); }},
+    };
+    for (const Case& c : cases)
+        for (const Silence& quiet : silences) {
+            SCOPED_TRACE(std::string(c.name) + ", " + quiet.name);
+            Engine local;
+            local.log.SetEcho(false);
+            GameObject* zone = local.scene.CreateObject("zone");
+            zone->AddComponent<BoxCollider>()->isTrigger = true;
+            zone->AddComponent<ContactLog>();
+            GameObject* holder = local.scene.CreateObject("holder");
+            GameObject* ball = local.scene.CreateObject("ball", &holder->transform());
+            ball->transform().localPosition = Vec3(5, 0, 0);
+            auto* collider = ball->AddComponent<SphereCollider>();
+            ball->AddComponent<ContactLog>();
+            auto frame = [&] {
+                gCalls.clear();
+                local.Frame(1.0 / 60);
+                return gCalls;
+            };
+            ASSERT_EQ(frame(), kNothing);
+            quiet.set(*collider, true);
+            c.move(*ball, Vec3(0.5f, 0, 0));
+            ASSERT_LT(glm::length(ball->transform().position() - Vec3(0.5f, 0, 0)), 1e-4f);
+            EXPECT_EQ(frame(), kNothing);
+            quiet.set(*collider, false);
+            EXPECT_EQ(frame(), (Calls{"zone enter ball", "ball enter zone", "zone stay ball",
+                                      "ball stay zone"}));
+            // And moved again while it takes part, it leaves.
+            c.move(*ball, Vec3(-5, 0, 0));
+            EXPECT_EQ(frame(), (Calls{"zone exit ball", "ball exit zone"}));
+        }
 }
 
 TEST_F(PhysicsTest, AColliderFollowsTheBodyItIsUnderAsTheHierarchyChanges) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -189,6 +190,69 @@ TEST_F(WorldTest, OnlyWhatTheCameraCanSeeIsDrawn) {
         o->AddComponent<MeshRenderer>();
         const WorldFrame f = Collect();
         EXPECT_EQ(Centres(f, f.opaque, ModelOf("box")).size(), p.seen ? 1u : 0u);
+    }
+}
+
+// The walk keeps what it learnt of the scene from frame to frame: each change since the last
+// collection shows in the next one.
+TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& box, GameObject& holder)> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nothing", [](GameObject&, GameObject&) {}, true},
+        {"deactivated", [](GameObject& b, GameObject&) { b.SetActive(false); }, false},
+        {"renderer disabled",
+         [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->SetEnabled(false); },
+         false},
+        {"renderer destroyed",
+         [](GameObject& b, GameObject&) { b.scene().Destroy(b.GetComponent<MeshRenderer>()); },
+         false},
+        {"destroyed", [](GameObject& b, GameObject&) { b.scene().Destroy(&b); }, false},
+        {"under an inactive parent",
+         [](GameObject& b, GameObject& h) { b.transform().SetParent(&h.transform()); }, false},
+        {"out from under an inactive parent",
+         [](GameObject& b, GameObject& h) {
+             b.transform().SetParent(&h.transform());
+             b.transform().SetParent(nullptr);
+         },
+         true},
+        {"a second renderer on a new object",
+         [](GameObject& b, GameObject&) {
+             b.SetActive(false);
+             GameObject* o = b.scene().CreateObject("Other");
+             o->transform().localPosition = Vec3(0, 0, 10);
+             o->AddComponent<MeshRenderer>();
+         },
+         true},
+        {"a renderer on a bare leaf",
+         [this](GameObject& b, GameObject&) {
+             b.SetActive(false);
+             GameObject* stand = b.scene().CreateObject("Stand");
+             GameObject* leaf = b.scene().CreateObject("Leaf", &stand->transform());
+             leaf->transform().localPosition = Vec3(0, 0, 10);
+             Collect();  // seen bare
+             leaf->AddComponent<MeshRenderer>();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        GameObject* holder = e_.scene.CreateObject("Holder");
+        holder->SetActive(false);
+        GameObject* box = e_.scene.CreateObject("Box");
+        box->transform().localPosition = Vec3(0, 0, 10);
+        box->AddComponent<MeshRenderer>();
+        e_.Frame(1.0 / 60);
+        const WorldFrame before = Collect();
+        ASSERT_EQ(Centres(before, before.opaque, ModelOf("box")).size(), 1u);
+        c.change(*box, *holder);
+        e_.Frame(1.0 / 60);
+        const WorldFrame f = Collect();
+        EXPECT_EQ(Centres(f, f.opaque, ModelOf("box")).size(), c.drawn ? 1u : 0u);
     }
 }
 

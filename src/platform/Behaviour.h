@@ -29,7 +29,9 @@ class Behaviour : public Component {
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
+    // The default answer marks the behaviour as deaf to stays: a crowd's members touch each
+    // other every step, and almost nothing listens.
+    virtual void OnTriggerStay(Collider&) { hearsStay_ = false; }
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnApplicationPause(bool) {}
     virtual void OnApplicationFocus(bool) {}
@@ -54,6 +56,8 @@ class Behaviour : public Component {
 
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }
+    // False once the default OnTriggerStay ran: the type does not handle stays.
+    bool hearsStay() const { return hearsStay_; }
 
   protected:
     Behaviour() = default;
@@ -67,6 +71,7 @@ class Behaviour : public Component {
     std::map<std::string, std::function<void()>> methods_;
     std::map<std::string, std::function<bool(const std::string&)>> argMethods_;
     bool awoken_ = false;
+    bool hearsStay_ = true;
     bool started_ = false;
     bool startQueued_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it

@@ -5,16 +5,8 @@
 
 namespace cf {
 
-Transform& Component::transform() const {
-    return owner_->transform();
-}
 const std::string& Component::tag() const {
     return owner_->tag;
-}
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyRequested_ && owner_ && owner_->activeInHierarchy() &&
-           !owner_->destroyRequested();
 }
 
 std::string Component::TypeName() const {

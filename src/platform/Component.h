@@ -17,14 +17,15 @@ class Component : public Object {
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
+    inline Transform& transform() const;  // defined with GameObject, as below
     const std::string& tag() const;
     bool CompareTag(const std::string& t) const { return tag() == t; }
 
     bool enabled() const { return enabled_; }
     virtual void SetEnabled(bool value) { enabled_ = value; }
-    // Enabled, not being destroyed, and on an object active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    // Enabled, not being destroyed, and on an object active in the hierarchy. Defined with
+    // GameObject: the physics and the frame loop ask it of thousands of components a step.
+    inline bool isActiveAndEnabled() const;
 
     // The registered type of this component: its data name and its declared fields.
     const ComponentType* type() const { return type_; }

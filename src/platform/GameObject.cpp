@@ -44,7 +44,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void GameObject::OnParentChanged() {
-    scene_.RefreshActive(*this);
+    scene_.OnParentChanged(*this);
 }
 
 }  // namespace cf

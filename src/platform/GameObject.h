@@ -137,4 +137,13 @@ class GameObject : public Object {
     Rigidbody* physicsBody_ = nullptr;
 };
 
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
+
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyRequested_ && owner_ && owner_->activeInHierarchy() &&
+           !owner_->destroyRequested();
+}
+
 }  // namespace cf

@@ -30,11 +30,13 @@ void Scene::Clear() {
     componentsGone_.clear();
     objects_.clear();
     objectHoles_ = 0;
+    rootsKnown_ = false;
 }
 
 void Scene::Adopt(std::unique_ptr<GameObject> o) {
     o->sceneIndex_ = objects_.size();
     objects_.push_back(std::move(o));
+    rootsKnown_ = false;
 }
 
 GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
@@ -295,6 +297,7 @@ void Scene::DestroyNow(GameObject& root) {
             collect(c->gameObject());
     };
     collect(root);
+    rootsKnown_ = false;
     for (GameObject* o : subtree) {
         o->destroyRequested_ = true;
         doomed_.push_back(o);
@@ -436,11 +439,19 @@ GameObject* Scene::FindObject(const std::string& name) const {
 }
 
 std::vector<GameObject*> Scene::Roots() const {
-    std::vector<GameObject*> out;
-    for (const auto& o : objects_)
-        if (o && !o->destroyRequested_ && !o->transform().parent())
-            out.push_back(o.get());
-    return out;
+    if (!rootsKnown_) {
+        roots_.clear();
+        for (const auto& o : objects_)
+            if (o && !o->destroyRequested_ && !o->transform().parent())
+                roots_.push_back(o.get());
+        rootsKnown_ = true;
+    }
+    return roots_;
+}
+
+void Scene::OnParentChanged(GameObject& o) {
+    rootsKnown_ = false;
+    RefreshActive(o);
 }
 
 }  // namespace cf

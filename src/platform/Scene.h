@@ -117,6 +117,8 @@ class Scene {
         return out;
     }
     GameObject* FindObject(const std::string& name) const;
+    // The objects without a parent, in creation order; kept between calls until an object
+    // comes, goes or changes parent (the renderer asks every frame).
     std::vector<GameObject*> Roots() const;
     SceneObjects objects() const { return {objects_, objectHoles_}; }
 
@@ -132,6 +134,7 @@ class Scene {
     void RefreshActive(GameObject& object);
     void OnBehaviourEnabledChanged(Behaviour& b, bool enabled);
     void OnComponentAttached(GameObject& object, Component& c);
+    void OnParentChanged(GameObject& object);
 
     // The engine this scene belongs to: behaviours reach theirs through it, whichever is current.
     Engine& engine() const { return engine_; }
@@ -163,6 +166,8 @@ class Scene {
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> behaviours_;
     size_t objectHoles_ = 0;
+    mutable std::vector<GameObject*> roots_;
+    mutable bool rootsKnown_ = false;
     size_t behaviourHoles_ = 0;
     std::vector<GameObject*> doomed_;          // marked for destruction, freed by Compact
     std::vector<GameObject*> componentsGone_;  // live objects with components to take out

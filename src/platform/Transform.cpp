@@ -85,7 +85,16 @@ namespace {
 // Bit for bit, so the kept value is exactly the one the computation would give again.
 template <class T>
 bool Same(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    // Word by word: a call to memcmp for twelve bytes cost more than the comparison.
+    static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
+    constexpr size_t n = sizeof(T) / sizeof(std::uint32_t);
+    std::uint32_t x[n], y[n];
+    std::memcpy(x, &a, sizeof(T));
+    std::memcpy(y, &b, sizeof(T));
+    std::uint32_t diff = 0;
+    for (size_t i = 0; i < n; ++i)
+        diff |= x[i] ^ y[i];
+    return diff == 0;
 }
 }  // namespace
 

@@ -190,6 +190,9 @@ class Collector {
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
         const Transform& t = o.transform();
+        // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
+        if (o.components().empty() && t.children().empty())
+            return;
         Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
         if (o.components().empty()) {
             // Nothing of its own to draw or place: its children follow its frame.
@@ -204,12 +207,13 @@ class Collector {
             figure = nullptr;
             hidden = false;
         }
+        const MeshRenderer* mesh = o.GetComponent<MeshRenderer>();
         // A part a figure carries follows one of its joints: one held at its side the arm on
         // that side, any other (a head) the body's centre joint.
-        if (figure && figure->culled && o.GetComponent<MeshRenderer>()) {
+        if (figure && figure->culled && mesh) {
             hidden = true;
             frame = figure->frame.Then(t.localPosition, t.localRotation, t.localScale);
-        } else if (figure && o.GetComponent<MeshRenderer>()) {
+        } else if (figure && mesh) {
             const float x = t.localPosition.x;
             const int joint = std::fabs(x) >= art_.figure().heldOffset ? figure->held[x < 0 ? 0 : 1]
                                                                        : figure->centre;
@@ -223,7 +227,8 @@ class Collector {
         if (auto* a = o.GetComponent<Animator>(); a && a->isActiveAndEnabled())
             animator = a;
         Figure own;
-        const bool posed = !hidden && Visible(frame.s) && Draw(o, frame, animator, ragdoll, own);
+        const bool posed =
+            !hidden && Visible(frame.s) && Draw(o, mesh, frame, animator, ragdoll, own);
 
         if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled())
             underCanvas = true;
@@ -352,19 +357,29 @@ class Collector {
     // The clip a figure plays now: its animator's state's (else its last trigger's, when the
     // state has no clip), under the name the figure's own model gives it.
     const Model::Clip* ClipOf(const ArtCatalog::Mesh& mesh, const Animator& a, bool& loop,
-                              float& seconds) const {
+                              float& seconds) {
+        seconds = now_ - a.stateStartTime();
+        // A crowd plays a few states between them: each is looked up by name once a frame.
+        for (const ClipChoice& c : clips_)
+            if (c.mesh == &mesh && c.state == a.state() && c.trigger == a.lastTrigger()) {
+                loop = c.loop;
+                return c.clip;
+            }
         const std::string& state =
             !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger()) ? a.lastTrigger() : a.state();
         loop = art_.ClipLoops(state);
-        seconds = now_ - a.stateStartTime();
         const auto renamed = mesh.clips.find(state);
-        return mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
+        const Model::Clip* clip =
+            mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
+        clips_.push_back(ClipChoice{&mesh, a.state(), a.lastTrigger(), clip, loop});
+        return clip;
     }
 
     // Returns whether a figure was posed, whose parts then follow its joints.
-    bool Draw(const GameObject& o, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
+    bool Draw(const GameObject& o, const MeshRenderer* meshRenderer, Frame& f,
+              const Animator* animator, bool ragdoll, Figure& fig) {
         bool posed = false;
-        if (auto* r = o.GetComponent<MeshRenderer>(); r && r->enabled()) {
+        if (const MeshRenderer* r = meshRenderer; r && r->enabled()) {
             const Vec4 c0 = r->materials.empty() ? Vec4(1) : MaterialColor(r->materials.front());
             const Vec4 c1 = r->materials.size() > 1 ? MaterialColor(r->materials[1]) : c0;
             Add(ModelOf(r->mesh), f, c0, c1, 0, false);
@@ -529,6 +544,13 @@ class Collector {
     std::vector<Pending> sorted_;
     std::unordered_map<PoseKey, int, PoseKeyHash> poses_;
     std::vector<HeldJoints> held_;
+    struct ClipChoice {
+        const ArtCatalog::Mesh* mesh;
+        std::string state, trigger;
+        const Model::Clip* clip;
+        bool loop;
+    };
+    std::vector<ClipChoice> clips_;
     RecentNames<const Vec3*> materials_;
     RecentNames<const ArtCatalog::Mesh*> meshes_;
 };

@@ -98,6 +98,17 @@ void ContactTracker::DeliverTo(Kind kind, const Ref<Collider>& self, std::uint32
         const Collider* p = c.get();
         return p && p->generation_ == gen && p->isActiveAndEnabled();
     };
+    if (kind == Kind::Stay) {
+        // Most objects have nobody to hear a stay, and skipping the empty handler changes
+        // nothing.
+        const Collider* p = self.get();
+        bool hears = false;
+        if (p)
+            for (const Behaviour* b : p->gameObject().behaviours())
+                hears = hears || (b->hearsStay() && !b->destroyRequested());
+        if (!hears)
+            return;
+    }
     if (!live(self, selfGen) || !live(other, otherGen))
         return;
     // Snapshot: handlers may add or remove behaviours. Plain pointers do: the scene releases
@@ -120,7 +131,7 @@ void ContactTracker::DeliverTo(Kind kind, const Ref<Collider>& self, std::uint32
     for (size_t i = 0; i < count; ++i) {
         Behaviour* b = i < kInline ? inlineTargets[i] : moreTargets[i - kInline];
         // Disabled behaviours hear contacts too, so a handler can enable them in response.
-        if (b->destroyRequested() || !b->awoken())
+        if (b->destroyRequested() || !b->awoken() || (kind == Kind::Stay && !b->hearsStay()))
             continue;
         // Re-checked after each call: the last handler may have ended the contact.
         if (called && (!live(self, selfGen) || !live(other, otherGen)))

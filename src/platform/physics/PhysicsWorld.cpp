@@ -235,7 +235,6 @@ struct PhysicsWorld::Impl {
     // Destroyed colliders whose objects are still in the contact space: sweep and prune takes
     // one out in time proportional to the whole space, so a level's worth leaves at once.
     std::vector<std::unique_ptr<ColliderEntry>> departed;
-    btVector3 boundsLo, boundsHi;  // of every collider in the contact space
 
     ~Impl() {
         // Worlds hold raw pointers to the objects: every object leaves before it is freed.
@@ -309,23 +308,31 @@ struct PhysicsWorld::Impl {
             }
             anyBody = true;
         }
+        // What the contact space will hold is counted here too, while the entries are at hand.
+        needed = 0;
+        present = static_cast<int>(departed.size());
+        leaving = present;
         for (auto& [serial, e] : colliders.All()) {
             Collider& c = *e->collider;
             e->body = nullptr;
             e->reporting = false;
-            if (!c.isActiveAndEnabled() || c.Shape().kind == ColliderShape::Kind::None)
-                continue;
-            if (anyBody)
-                for (const Transform* t = &c.transform(); t; t = t->parent()) {
-                    const GameObject& o = t->gameObject();
-                    if (o.physicsStamp_ == stamp) {
-                        e->body = o.physicsBody_;
-                        break;
+            if (c.isActiveAndEnabled() && c.Shape().kind != ColliderShape::Kind::None) {
+                if (anyBody)
+                    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+                        const GameObject& o = t->gameObject();
+                        if (o.physicsStamp_ == stamp) {
+                            e->body = o.physicsBody_;
+                            break;
+                        }
                     }
-                }
-            e->reporting = !e->body || e->body->detectCollisions;
+                e->reporting = !e->body || e->body->detectCollisions;
+            }
+            needed += e->reporting ? 1 : 0;
+            present += e->contact.inWorld ? 1 : 0;
+            leaving += e->contact.inWorld && !e->reporting ? 1 : 0;
         }
     }
+    int needed = 0, present = 0, leaving = 0;  // RefreshStatus's count for SyncContacts
 
     static bool Dynamic(const Rigidbody& rb) { return rb.isActiveAndEnabled() && !rb.isKinematic; }
 
@@ -368,13 +375,6 @@ struct PhysicsWorld::Impl {
 
     void SyncContacts() {
         Bullet& b = B();
-        int needed = 0, present = static_cast<int>(departed.size());
-        int leaving = present;
-        for (auto& [serial, e] : colliders.All()) {
-            needed += e->reporting ? 1 : 0;
-            present += e->contact.inWorld ? 1 : 0;
-            leaving += e->contact.inWorld && !e->reporting ? 1 : 0;
-        }
         // Rebuilt when full, or when most of it leaves (a level destroyed or hidden).
         if (needed > b.space->capacity || (leaving >= 64 && leaving * 2 >= present)) {
             int room = b.space->capacity;
@@ -385,8 +385,6 @@ struct PhysicsWorld::Impl {
         for (auto& e : departed)
             Take(b.contacts(), e->contact);
         departed.clear();
-        boundsLo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-        boundsHi = -boundsLo;
         for (auto& [serial, e] : colliders.All()) {
             if (!e->reporting) {
                 Take(b.contacts(), e->contact);
@@ -398,9 +396,20 @@ struct PhysicsWorld::Impl {
             const int mask = c.isTrigger ? (kTriggerGroup | kSolidGroup) : kTriggerGroup;
             Place(b.contacts(), e->contact, *e, Scale(c, t.lossyScale()), group, mask,
                   btCollisionObject::CF_NO_CONTACT_RESPONSE, PoseOf(t));
+        }
+    }
+
+    // The bounds of every collider in the contact space, as SyncContacts left it; only an
+    // endless ray needs them, so no step pays for them.
+    void Bounds(btVector3& lo, btVector3& hi) {
+        lo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        hi = -lo;
+        for (auto& [serial, e] : colliders.All()) {
+            if (!e->contact.inWorld)
+                continue;
             const btBroadphaseProxy* p = e->contact.object->getBroadphaseHandle();
-            boundsLo.setMin(p->m_aabbMin);
-            boundsHi.setMax(p->m_aabbMax);
+            lo.setMin(p->m_aabbMin);
+            hi.setMax(p->m_aabbMax);
         }
     }
 
@@ -461,9 +470,7 @@ struct PhysicsWorld::Impl {
     std::vector<BodyEntry*> SyncBodies(float frameTime, const Vec3& gravity) {
         std::vector<BodyEntry*> dynamic;
         // Each dynamic body's solids on its own object, in creation order: one walk of the
-        // colliders for every body, not one per body.
-        for (auto& [serial, be] : bodies.All())
-            be->wanted.clear();
+        // colliders for every body, not one per body. The lists are emptied as they are used.
         for (auto& [cs, e] : colliders.All())
             if (e->body && e->reporting && !e->collider->isTrigger &&
                 &e->collider->gameObject() == &e->body->gameObject() && Dynamic(*e->body))
@@ -474,6 +481,7 @@ struct PhysicsWorld::Impl {
             const Vec3 accel = rb.pendingAcceleration_;
             rb.pendingAcceleration_ = Vec3(0);
             if (!Dynamic(rb)) {
+                be->wanted.clear();
                 Release(*be);
                 continue;
             }
@@ -481,6 +489,7 @@ struct PhysicsWorld::Impl {
             const Vec3 scale = rb.transform().lossyScale();
             for (const ColliderEntry* e : be->wanted)
                 signature.emplace_back(e->collider->serial_, Scale(*e->collider, scale));
+            be->wanted.clear();
             if (!be->body || !be->inWorld || signature != be->signature || be->builtMass != rb.mass)
                 BuildBody(*be, std::move(signature));
             btRigidBody& body = *be->body;
@@ -685,8 +694,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     if (!std::isfinite(length)) {
         // As far as the farthest collider, so an endless ray keeps its precision.
         float far = 0;
-        const btVector3& lo = w.boundsLo;
-        const btVector3& hi = w.boundsHi;
+        btVector3 lo, hi;
+        w.Bounds(lo, hi);
         for (int i = 0; i < 8; ++i) {
             const Vec3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
                               (i & 4) ? hi.z() : lo.z());
