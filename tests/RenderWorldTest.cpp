@@ -473,8 +473,8 @@ TEST_F(WorldTest, KeptBurstsShowFromTheirStartForTheirDurationAndCoinsBurstAtThe
     const double t0 = e_.time.clock;
     auto quads = [&](double now) {
         WorldFrame f;
-        CollectWorld(e_.scene, e_.templates.art(), *camera_, 9.0f / 16.0f,
-                     static_cast<float>(now), f);
+        CollectWorld(e_.scene, e_.templates.art(), *camera_, 9.0f / 16.0f, static_cast<float>(now),
+                     f);
         return Centres(f, f.blended, ModelOf("quad"));
     };
     EXPECT_TRUE(quads(t0 + 0.4).empty()) << "not yet started";

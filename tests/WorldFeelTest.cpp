@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -30,8 +31,19 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 class WorldFeelTest : public test::GameHarness {
-  protected:
-    void SetUp() override {
+  public:
+    // The cases of a table act through these.
+    using test::GameHarness::Run;
+    void SetUp() override { Start(); }
+    // The first level template: the one with a breakable wall.
+    void Start() {
+        game.reset();
+        std::filesystem::remove_all(dir.str());
+        std::filesystem::create_directories(dir / "data");
+        std::ofstream(dir / "data/USER_DATA.json")
+            << Json{{"level", 1},    {"attempt", 1},      {"money", 0},
+                    {"sound", true}, {"vibration", true}, {"levelNumPrefab", 0}}
+                   .dump();
         game = Boot();
         Run(*game, "frames 2");
         shaker = CameraShaker::Instance();
@@ -49,6 +61,8 @@ class WorldFeelTest : public test::GameHarness {
     Collider& Toucher(const std::string& tag) {
         GameObject* o = e().scene.CreateObject("Toucher " + tag);
         o->tag = tag;
+        // Far below the level, so nothing else ever touches it.
+        o->transform().localPosition = Vec3(0, -1000, 0);
         return *o->AddComponent<SphereCollider>();
     }
     const ParticleBursts::Burst* LastBurst() {
@@ -174,10 +188,7 @@ TEST_F(WorldFeelTest, AHitFlashesTheFigureRedUnlessMotionIsReduced) {
 TEST_F(WorldFeelTest, NoneOfItDrawsFromTheGamesRandomNumbers) {
     std::vector<float> draws;
     for (const bool feel : {false, true}) {
-        game.reset();
-        std::filesystem::remove_all(dir.str());
-        game = Boot();
-        Run(*game, "frames 2");
+        Start();
         if (feel) {
             PlayerBot* bot = Runner();
             ASSERT_NE(bot, nullptr);
@@ -249,7 +260,10 @@ TEST(WorldFeelPlayTest, BattleHitsSparkAndTheVictorysFireworksFillTheSky) {
             for (const ParticleBursts::Burst* b : newShells) {
                 ++shells;
                 shellsSeen += InPhoneView(*camera, b->position) ? 1 : 0;
-                EXPECT_GT(b->position.y, camera->transform().position().y - 2) << "up in the sky";
+                const Transform& eye = camera->transform();
+                const Vec3 local = glm::inverse(eye.rotation()) * (b->position - eye.position());
+                EXPECT_GT(local.y, 0) << "in the upper half of the picture";
+                EXPECT_GT(glm::length(b->position - eye.position()), 20) << "far off in the sky";
             }
         }
         if (CameraShaker* s = CameraShaker::Instance())

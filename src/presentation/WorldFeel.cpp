@@ -1,5 +1,6 @@
 #include "presentation/WorldFeel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Camera.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr float kSparkSeconds = 0.35f;
 constexpr float kKillSeconds = 0.7f;
 constexpr float kShellSeconds = 1.4f;
-constexpr float kShellDistance = 30.0f;
+constexpr float kShellDistance = 40.0f;
 // The shells' delays after the sound starts, roughly its crackles.
 constexpr float kShellDelays[] = {0.0f, 0.3f, 0.65f, 0.9f, 1.3f, 1.6f};
 }  // namespace
@@ -54,21 +55,27 @@ void WorldFeel::Fireworks() {
     Camera* camera = Camera::main();
     if (!camera || !Engine::HasCurrent())
         return;
-    // High in the camera's view, well beyond what it looks at, across the middle
-    // of even a narrow phone's width: the sky above the grid the victory shows.
+    // Far off, a fifth of the view below its top edge: the sky over the grid even when the
+    // camera looks down at the winner, clear of the bar at the top of the screen; across the
+    // middle of even a narrow phone's width.
     const Transform& t = camera->transform();
-    const Vec3 ahead = t.forward();
-    const Vec3 up = t.up();
+    const Vec3 forward = t.forward();
+    Vec3 ahead(forward.x, 0, forward.z);
+    ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : Vec3(0, 0, 1);
     const Vec3 side = t.right();
-    const float half = std::tan(camera->fieldOfView * 0.5f * math::kDeg2Rad);
-    const Vec3 centre = t.position() + ahead * kShellDistance + up * (kShellDistance * half * 0.62f);
-    const float width = kShellDistance * half * 0.3f;  // a phone of 9 by 19.5 shows 0.46 of it
+    const float fov = camera->fieldOfView * math::kDeg2Rad;
+    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+    const float elevation = pitch + fov * 0.5f - fov * 0.2f;
+    const Vec3 centre =
+        t.position() + ahead * kShellDistance + Vec3(0, kShellDistance * std::tan(elevation), 0);
+    const float width = kShellDistance * std::tan(fov * 0.5f) * 0.3f;
+    const Vec3 up(0, 1, 0);
     static const char* const kColours[] = {"Firework Gold", "Firework Rose", "Firework Sky"};
     ClockRandom pick;
     int shell = 0;
     for (float delay : kShellDelays) {
         const float across = static_cast<float>(pick.NextDouble() * 2 - 1) * width;
-        const float high = static_cast<float>(pick.NextDouble() * 2 - 1) * width * 0.5f;
+        const float high = static_cast<float>(pick.NextDouble() * 2 - 1) * width * 0.3f;
         ParticleBursts::Emit(kColours[shell++ % 3], centre + side * across + up * high,
                              kShellSeconds, delay);
     }

@@ -469,8 +469,8 @@ class Collector {
             } else if (kind.rfind("Firework", 0) == 0) {
                 // A shell bursting into a sphere of stars that droop and fade.
                 const float d = 1 - (1 - u) * (1 - u) * (1 - u);
-                at += dir * (3.2f * d * (0.85f + 0.15f * j)) + Vec3(0, -1.5f * u * u, 0);
-                size = 0.5f * (1 - 0.5f * u);
+                at += dir * (4.5f * d * (0.85f + 0.15f * j)) + Vec3(0, -2.0f * u * u, 0);
+                size = 0.7f * (1 - 0.5f * u);
                 alpha = u < 0.7f ? 1.0f : (1 - u) / 0.3f;
             } else if (kind == "Muzzle") {
                 const Vec3 cone = glm::normalize(Vec3(dir.x * 0.35f, dir.y * 0.35f, 1.0f));
