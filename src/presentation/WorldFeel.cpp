@@ -55,7 +55,7 @@ void WorldFeel::Fireworks() {
     Camera* camera = Camera::main();
     if (!camera || !Engine::HasCurrent())
         return;
-    // Far off, a fifth of the view below its top edge: the sky over the grid even when the
+    // Far off, an eighth of the view below its top edge: the sky over the grid even when the
     // camera looks down at the winner, clear of the bar at the top of the screen; across the
     // middle of even a narrow phone's width.
     const Transform& t = camera->transform();
@@ -65,10 +65,10 @@ void WorldFeel::Fireworks() {
     const Vec3 side = t.right();
     const float fov = camera->fieldOfView * math::kDeg2Rad;
     const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
-    const float elevation = pitch + fov * 0.5f - fov * 0.2f;
+    const float elevation = pitch + fov * 0.5f - fov * 0.13f;
     const Vec3 centre =
         t.position() + ahead * kShellDistance + Vec3(0, kShellDistance * std::tan(elevation), 0);
-    const float width = kShellDistance * std::tan(fov * 0.5f) * 0.3f;
+    const float width = kShellDistance * std::tan(fov * 0.5f) * 0.4f;
     const Vec3 up(0, 1, 0);
     static const char* const kColours[] = {"Firework Gold", "Firework Rose", "Firework Sky"};
     ClockRandom pick;

@@ -470,7 +470,7 @@ class Collector {
                 // A shell bursting into a sphere of stars that droop and fade.
                 const float d = 1 - (1 - u) * (1 - u) * (1 - u);
                 at += dir * (4.5f * d * (0.85f + 0.15f * j)) + Vec3(0, -2.0f * u * u, 0);
-                size = 0.7f * (1 - 0.5f * u);
+                size = 0.6f * std::min(1.0f, u * 6) * (1 - 0.5f * u);
                 alpha = u < 0.7f ? 1.0f : (1 - u) / 0.3f;
             } else if (kind == "Muzzle") {
                 const Vec3 cone = glm::normalize(Vec3(dir.x * 0.35f, dir.y * 0.35f, 1.0f));
