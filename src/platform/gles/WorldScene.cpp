@@ -446,7 +446,7 @@ class Collector {
             float size = 0.22f * (1 - 0.7f * u);
             float alpha = 1 - u;
             if (kind == "Money" || kind == "Coin") {
-                const Vec3 v(dir.x * 1.8f, 3.0f + 1.5f * j, dir.z * 1.8f);
+                const Vec3 v(dir.x * 3.2f, 3.0f + 1.5f * j, dir.z * 3.2f);
                 const float s = u * 0.9f;
                 at += v * s + Vec3(0, -4.5f * s * s, 0);
                 size = 0.25f;
