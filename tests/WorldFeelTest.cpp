@@ -13,6 +13,7 @@
 #include "bots/Bot.h"
 #include "bots/PlayerBot.h"
 #include "persistence/GameData.h"
+#include "platform/ArtCatalog.h"
 #include "platform/Camera.h"
 #include "platform/CameraShaker.h"
 #include "platform/Math3D.h"
@@ -199,6 +200,61 @@ TEST_F(WorldFeelTest, NoneOfItDrawsFromTheGamesRandomNumbers) {
         draws.push_back(Random::value());
     }
     EXPECT_EQ(draws[0], draws[1]);
+}
+
+// The catalogue's shakes and particle sizes: a bad entry is named by its JSON Pointer and the
+// rest of the catalogue kept, a bad value left at its default.
+TEST(WorldFeelDataTest, ABadShakeOrParticleEntryIsNamedAndTheRestKept) {
+    struct Bad {
+        const char* json;
+        const char* pointer;
+    };
+    const Bad cases[] = {
+        {R"({"shakes": {"moments": {"trap_kill": [0.5, 9, 0.04]}}})", "/shakes/moments/trap_kill"},
+        {R"({"shakes": {"moments": {"trap_kill": [-1, 9, 0.04, 0.3]}}})",
+         "/shakes/moments/trap_kill"},
+        {R"({"shakes": {"cooldown": "soon"}})", "/shakes/cooldown"},
+        {R"({"shakes": {"heavyHit": 0}})", "/shakes/heavyHit"},
+        {R"({"shakes": {"heavyHit": 2.5}})", "/shakes/heavyHit"},
+        {R"({"shakes": {"later": 1}})", "/shakes/later"},
+        {R"({"shakes": []})", "/shakes"},
+        {R"({"particles": [{"match": "Spark", "count": 8, "color": [1, 1, 1, 1], "size": 0}]})",
+         "/particles/0/size"},
+        {R"({"particles": [{"match": "Coin", "count": 8, "color": [1, 1, 1, 1], "lift": "up"}]})",
+         "/particles/0/lift"},
+    };
+    for (const Bad& c : cases) {
+        std::vector<ArtCatalog::Problem> problems;
+        const ArtCatalog art = ArtCatalog::FromJson(Json::parse(c.json), problems);
+        bool named = false;
+        for (const auto& [pointer, message] : problems)
+            named = named || pointer == c.pointer;
+        EXPECT_TRUE(named) << c.json;
+        EXPECT_TRUE(art.shakes().moments.empty()) << c.json;
+        EXPECT_EQ(art.shakes().cooldown, 0.3f) << c.json;
+        for (const ArtCatalog::Particles& p : art.particles()) {
+            EXPECT_EQ(p.size, 1.0f) << c.json;
+            EXPECT_EQ(p.lift, 0.0f) << c.json;
+        }
+    }
+    std::vector<ArtCatalog::Problem> problems;
+    const ArtCatalog good =
+        ArtCatalog::FromJson(Json::parse(R"({"shakes": {"cooldown": 0.5, "heavyHit": 12,
+                                   "moments": {"wall_break": [1, 10, 0.05, 0.45]}},
+                        "particles": [{"match": "Coin", "count": 8, "color": [2, 1.5, 0.3, 1],
+                                       "size": 1.5, "lift": 1.1}]})"),
+                             problems);
+    EXPECT_EQ(good.shakes().cooldown, 0.5f);
+    EXPECT_EQ(good.shakes().heavyHit, 12);
+    ASSERT_EQ(good.shakes().moments.count("wall_break"), 1u);
+    EXPECT_EQ(good.shakes().moments.at("wall_break").fadeOut, 0.45f);
+    ASSERT_EQ(good.particles().size(), 1u);
+    EXPECT_EQ(good.particles()[0].size, 1.5f);
+    EXPECT_EQ(good.particles()[0].lift, 1.1f);
+    for (const auto& [pointer, message] : problems)
+        EXPECT_EQ(pointer.rfind("/shakes", 0), std::string::npos) << pointer << ": " << message;
+    for (const auto& [pointer, message] : problems)
+        EXPECT_EQ(pointer.rfind("/particles", 0), std::string::npos) << pointer << ": " << message;
 }
 
 // Whether a point shows in the camera's picture on a phone held upright.
