@@ -252,8 +252,8 @@ TEST_P(DuelTest, MergeLevelsDecideWhoIsKnockedOut) {
         played = Haptics();
     }
     ASSERT_EQ(played, (std::vector<std::string>{c.haptic}));
-    EXPECT_EQ(enemy->transform().position().y, 9);
-    EXPECT_EQ(player->transform().position().y, 9);
+    EXPECT_EQ(enemy->transform().position().y, EnemyBot::kDuelRise);
+    EXPECT_EQ(player->transform().position().y, EnemyBot::kDuelRise);
     EXPECT_NEAR(enemy->transform().forward().z, -1, 1e-5f) << "the bots face each other";
     EXPECT_NEAR(player->transform().forward().z, 1, 1e-5f);
 
@@ -310,7 +310,7 @@ TEST_F(PlayerEnemyBotTest, EnemyDuelsOnlyOnceAndOnlyOnTheTrack) {
     EXPECT_EQ(Trigger(*second), "");
     Frames(10);
     EXPECT_EQ(second->transform().position(), Vec3(0, 0, 3));
-    EXPECT_EQ(first->transform().position().y, 9);
+    EXPECT_EQ(first->transform().position().y, EnemyBot::kDuelRise);
 }
 
 TEST_F(PlayerEnemyBotTest, DuelWithAVanishedPlayerBotDecidesNothing) {

@@ -19,6 +19,7 @@
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Model.h"
+#include "platform/ParticleBursts.h"
 #include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
 #include "platform/SpriteRenderer.h"
@@ -523,6 +524,44 @@ TEST_F(WorldTest, ParticlesBurstOutWhilePlayingAndVanishWhenStopped) {
     e_.Frame(0.5);  // past its 0.6 s
     EXPECT_FALSE(ps->isPlaying());
     EXPECT_EQ(spread().first, 0u);
+}
+
+// A burst the engine keeps outside the scene is unseen until its start, a spray of its look's
+// count round its point while it lasts, and gone after; a coin's burst stands at chest height.
+TEST_F(WorldTest, KeptBurstsShowFromTheirStartForTheirDurationAndCoinsBurstAtTheChest) {
+    const Vec3 at(0, 6, 12);
+    {
+        const Engine::Scope scope(e_);
+        ParticleBursts::Emit("Firework Gold", at, 1.0f, 0.5f);
+    }
+    const double t0 = e_.time.clock;
+    auto quads = [&](double now) {
+        WorldFrame f;
+        CollectWorld(e_.scene, e_.templates.art(), *camera_, 9.0f / 16.0f, static_cast<float>(now),
+                     f);
+        return Centres(f, f.blended, ModelOf("quad"));
+    };
+    EXPECT_TRUE(quads(t0 + 0.4).empty()) << "not yet started";
+    const auto burst = quads(t0 + 0.9);
+    ASSERT_GT(burst.size(), 20u);
+    float far = 0;
+    for (const Vec3& q : burst)
+        far = std::max(far, glm::length(q - at));
+    EXPECT_GT(far, 1.5f) << "spread out";
+    EXPECT_LT(far, 6.0f) << "round its point";
+    EXPECT_TRUE(quads(t0 + 1.6).empty()) << "ended";
+
+    GameObject* fx = e_.scene.CreateObject("FxMoney");
+    fx->transform().localPosition = Vec3(1, 0, 5);
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->loop = false;
+    ps->Play();
+    const auto coins = quads(t0 + 1.6);
+    ASSERT_FALSE(coins.empty());
+    float lowest = 1e9f;
+    for (const Vec3& q : coins)
+        lowest = std::min(lowest, q.y);
+    EXPECT_GT(lowest, 0.8f) << "above the road, not on it";
 }
 
 // ---- sprites ----------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/Template.h"
 #include "platform/Time.h"
 #include "presentation/AudioManager.h"
+#include "presentation/WorldFeel.h"
 
 namespace cf {
 
@@ -223,6 +224,8 @@ void Bot::LightingBotColor() {
 }
 
 Routine Bot::LightingBotAnimation() {
+    if (!WorldFeel::FlashAllowed())
+        co_return;
     Ref<SkinnedMeshRenderer> skin;
     if (!partBody.empty() && partBody.front())
         skin = partBody.front()->GetComponent<SkinnedMeshRenderer>();
@@ -322,6 +325,7 @@ void Bot::StopFightMerge() {
 
 void Bot::TakeDamage(int countDamage) {
     AudioManager::Moment(AudioManager::Hit);
+    WorldFeel::BattleHit(transform().position(), countDamage);
     if (healthBar)
         healthBar->Damage(countDamage);
 }
@@ -422,6 +426,7 @@ Routine Bot::CheckIsDie() {
     }
     PlayAnimation("Death");
     AudioManager::Moment(AudioManager::Death);
+    WorldFeel::Kill(transform().position());
     ActiveHealthBar(false);
     ActiveNavAgent(false);
     ChangeMaterials(GetMaterial(0));

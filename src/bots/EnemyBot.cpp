@@ -11,7 +11,7 @@
 namespace cf {
 
 namespace {
-const Vec3 kRise(0, 9, 0);
+const Vec3 kRise(0, EnemyBot::kDuelRise, 0);
 constexpr float kRiseSeconds = 0.4f;
 
 BotsController* Crowd() {

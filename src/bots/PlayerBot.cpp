@@ -6,6 +6,7 @@
 #include "platform/physics/Collider.h"
 #include "presentation/AudioManager.h"
 #include "presentation/HapticManager.h"
+#include "presentation/WorldFeel.h"
 #include "runner/BotsController.h"
 
 namespace cf {
@@ -58,6 +59,8 @@ void PlayerBot::AddToStack() {
 void PlayerBot::RemoveInStack() {
     HapticManager::HapticMedium();
     AudioManager::Moment(AudioManager::TrapKill);
+    WorldFeel::Kill(transform().position());
+    WorldFeel::Shake(WorldFeel::TrapKill);
     isRemoveToList = true;
     gameObject().tag = GameData::BotDeath;
     ChangeMaterials(GetMaterial(0));

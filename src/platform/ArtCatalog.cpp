@@ -47,6 +47,48 @@ void UnknownKeys(const Json& j, const std::string& at, std::initializer_list<con
     }
 }
 
+// {"cooldown": SECONDS, "heavyHit": DAMAGE, "moments": {NAME: [magnitude, roughness, fade in,
+// fade out]}}
+void ReadShakes(const Json& j, ArtCatalog::Shakes& out,
+                std::vector<ArtCatalog::Problem>& problems) {
+    if (!j.is_object()) {
+        problems.emplace_back("/shakes",
+                              "expected {\"cooldown\", \"heavyHit\", \"moments\": {...}}");
+        return;
+    }
+    UnknownKeys(j, "/shakes", {"cooldown", "heavyHit", "moments"}, problems);
+    if (auto c = j.find("cooldown");
+        c != j.end() && (!ReadFloat(*c, out.cooldown) || out.cooldown < 0 || out.cooldown > 10)) {
+        problems.emplace_back("/shakes/cooldown", "expected seconds from 0 to 10");
+        out.cooldown = 0.3f;
+    }
+    if (auto h = j.find("heavyHit"); h != j.end()) {
+        if (h->is_number_integer() && h->get<long long>() >= 1 && h->get<long long>() <= (1 << 30))
+            out.heavyHit = h->get<int>();
+        else
+            problems.emplace_back("/shakes/heavyHit", "expected a whole damage of 1 or more");
+    }
+    auto ms = j.find("moments");
+    if (ms == j.end())
+        return;
+    if (!ms->is_object()) {
+        problems.emplace_back("/shakes/moments",
+                              "expected {NAME: [magnitude, roughness, in, out]}");
+        return;
+    }
+    for (const auto& [name, v] : ms->items()) {
+        Vec4 f(0);
+        if (!ReadVec<4>(v, f) || f.x < 0 || f.x > 10 || f.y < 0 || f.y > 100 || f.z < 0 ||
+            f.z > 5 || f.w < 0 || f.w > 5) {
+            problems.emplace_back("/shakes/moments/" + name,
+                                  "expected [magnitude 0..10, roughness 0..100, fade in 0..5 s, "
+                                  "fade out 0..5 s]");
+            continue;
+        }
+        out.moments[name] = ArtCatalog::Shake{f.x, f.y, f.z, f.w};
+    }
+}
+
 void ReadMeshes(const Json& j, std::map<std::string, ArtCatalog::Mesh>& out,
                 std::vector<ArtCatalog::Problem>& problems) {
     auto ms = j.find("meshes");
@@ -145,7 +187,8 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
         return c;
     }
     c.loaded_ = true;
-    UnknownKeys(j, "", {"meshes", "materials", "clips", "figure", "particles", "light"}, problems);
+    UnknownKeys(j, "", {"meshes", "materials", "clips", "figure", "particles", "light", "shakes"},
+                problems);
     ReadMeshes(j, c.meshes_, problems);
 
     if (auto ms = j.find("materials"); ms == j.end() || !ms->is_object()) {
@@ -216,13 +259,26 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
                                           "\"color\": [r, g, b, a]}");
                     continue;
                 }
-                UnknownKeys(v, at, {"match", "count", "color"}, problems);
+                UnknownKeys(v, at, {"match", "count", "color", "size", "lift"}, problems);
                 p.match = v["match"].get<std::string>();
                 p.count = v["count"].get<int>();
+                if (auto s = v.find("size");
+                    s != v.end() && (!ReadFloat(*s, p.size) || p.size <= 0 || p.size > 10)) {
+                    problems.emplace_back(at + "/size", "expected a number above 0, at most 10");
+                    p.size = 1;
+                }
+                if (auto l = v.find("lift");
+                    l != v.end() && (!ReadFloat(*l, p.lift) || std::fabs(p.lift) > 50)) {
+                    problems.emplace_back(at + "/lift", "expected a number from -50 to 50");
+                    p.lift = 0;
+                }
                 c.particles_.push_back(p);
             }
         }
     }
+
+    if (auto s = j.find("shakes"); s != j.end())
+        ReadShakes(*s, c.shakes_, problems);
 
     if (auto l = j.find("light"); l != j.end()) {
         if (l->is_object())

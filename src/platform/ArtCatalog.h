@@ -39,7 +39,18 @@ class ArtCatalog {
     struct Particles {
         std::string match;
         int count = 10;
-        Vec4 color = Vec4(1);
+        Vec4 color = Vec4(1);  // above 1 is brighter than the light alone makes it
+        float size = 1;        // times the kind's own size
+        float lift = 0;        // drawn this far above the effect's origin
+    };
+    // A camera shake a moment of the game asks for (see CameraShaker::ShakeOnce).
+    struct Shake {
+        float magnitude = 0, roughness = 0, fadeIn = 0, fadeOut = 0;
+    };
+    struct Shakes {
+        std::map<std::string, Shake> moments;
+        float cooldown = 0.3f;   // seconds after a shake ends before the next may start
+        int heavyHit = 1 << 30;  // a battle hit of this much damage or more is heavy
     };
     struct Light {
         Vec3 direction = glm::normalize(Vec3(0.35f, 1.0f, -0.45f));  // towards the sun
@@ -72,6 +83,7 @@ class ArtCatalog {
     const Figure& figure() const { return figure_; }
     const std::vector<Particles>& particles() const { return particles_; }
     const Light& light() const { return light_; }
+    const Shakes& shakes() const { return shakes_; }
     // Every model read, once each.
     std::vector<std::shared_ptr<const Model>> models() const;
 
@@ -83,6 +95,7 @@ class ArtCatalog {
     Figure figure_;
     std::vector<Particles> particles_;
     Light light_;
+    Shakes shakes_;
 };
 
 }  // namespace cf

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ClockRandom.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Instance.h"
-#include "platform/Random.h"
 #include "platform/Time.h"
 
 namespace cf {
@@ -29,8 +29,10 @@ CameraShaker* CameraShaker::Instance() {
 
 void CameraShaker::ShakeOnce(float magnitude, float roughness, float fadeInTime,
                              float fadeOutTime) {
-    shakes_.push_back(
-        Shake{magnitude, roughness, fadeInTime, fadeOutTime, 0, Random::Range(-100.0f, 100.0f)});
+    // Its own generator: a shake is look alone and must not shift the game's shared draws.
+    ClockRandom pick;
+    const float tick = static_cast<float>(pick.NextDouble() * 200 - 100);
+    shakes_.push_back(Shake{magnitude, roughness, fadeInTime, fadeOutTime, 0, tick});
 }
 
 void CameraShaker::Clear() {
@@ -41,6 +43,7 @@ void CameraShaker::Clear() {
 void CameraShaker::Update() {
     const float dt = Time::deltaTime();
     Vec3 sum(0);
+    quiet_ = shakes_.empty() ? quiet_ + dt : 0;
     for (Shake& s : shakes_) {
         s.age += dt;
         s.tick += dt * s.roughness;

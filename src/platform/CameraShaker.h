@@ -18,6 +18,8 @@ class CameraShaker : public Behaviour {
     void ShakeOnce(float magnitude, float roughness, float fadeInTime, float fadeOutTime);
     void Clear();
     int activeShakes() const { return static_cast<int>(shakes_.size()); }
+    // Seconds of game time since the last shake ended (large before the first).
+    float quietSeconds() const { return shakes_.empty() ? quiet_ : 0; }
 
     Vec3 positionOffset() const { return positionOffset_; }
     Vec3 rotationOffset() const { return rotationOffset_; }  // Euler degrees
@@ -35,6 +37,7 @@ class CameraShaker : public Behaviour {
         float tick;
     };
     std::vector<Shake> shakes_;
+    float quiet_ = 1e9f;  // seconds of game time without a shake
     Vec3 positionOffset_ = Vec3(0);
     Vec3 rotationOffset_ = Vec3(0);
 };

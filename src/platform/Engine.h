@@ -7,6 +7,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Notices.h"
+#include "platform/ParticleBursts.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/RoutineScheduler.h"
@@ -76,6 +77,7 @@ class Engine {
     Services services;
     RoutineScheduler routines{log};
     TemplateLibrary templates;
+    ParticleBursts bursts;  // look alone: sparks and fireworks, outside the scene
     // Before the scene, so colliders leaving with the scene find it still there.
     PhysicsWorld physics;
     // Before the scene too: agents, surfaces and obstacles leave it as the scene clears.

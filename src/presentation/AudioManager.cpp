@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/Instance.h"
 #include "platform/Time.h"
+#include "presentation/WorldFeel.h"
 
 namespace cf {
 
@@ -159,6 +160,8 @@ void AudioManager::LevelPassed() {
 }
 
 void AudioManager::Fireworks() {
+    // What the sky shows goes with the sound, whether the sound is on or not.
+    WorldFeel::Fireworks();
     // An empty list has nothing to play; the data is expected to hold at least one clip.
     if (fireworks.empty())
         return;

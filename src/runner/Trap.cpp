@@ -10,6 +10,7 @@
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
 #include "presentation/AudioManager.h"
+#include "presentation/WorldFeel.h"
 #include "runner/TrapMotion.h"
 
 namespace cf {
@@ -102,6 +103,7 @@ void Trap::OnTriggerEnter(Collider& other) {
         return;
     isCrash = true;
     AudioManager::Moment(AudioManager::WallBreak);
+    WorldFeel::Shake(WorldFeel::WallBreak);
     Scene& scene = Engine::Current().scene;
     if (const Template* shattered = wallCrashPrefab.get())
         scene.Spawn(*shattered, transform().position(), math::Euler(shattered->root().rotation),

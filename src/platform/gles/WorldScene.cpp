@@ -14,11 +14,13 @@
 #include "platform/Camera.h"
 #include "platform/CameraShaker.h"
 #include "platform/Canvas.h"
+#include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Math3D.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Model.h"
+#include "platform/ParticleBursts.h"
 #include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
@@ -266,6 +268,20 @@ class Collector {
     }
 
     // Open country to the horizon, a little below every floor, so nothing floats in the sky.
+    // The look-alone bursts the engine keeps beside the scene; one not started yet is unseen.
+    void Bursts(const ParticleBursts& bursts) {
+        for (const ParticleBursts::Burst& b : bursts.live()) {
+            const double age = now_ - b.start;
+            if (age < 0 || age >= b.duration || b.duration <= 0)
+                continue;
+            Frame f;
+            f.p = b.position;
+            // Each burst its own scatter, from where it is, so two never look the same.
+            const int salt = static_cast<int>(std::fabs(b.position.x * 7 + b.position.z * 13));
+            Particles(b.kind, static_cast<float>(age / b.duration), f, salt);
+        }
+    }
+
     void Ground(float farPlane) {
         const ArtCatalog::Mesh* plane = art_.FindMesh("plane");
         if (!plane || !plane->loaded)
@@ -426,23 +442,26 @@ class Collector {
     }
 
     void Particles(const std::string& name, const ParticleSystem& ps, const Frame& f) {
-        // The look comes from the art catalogue; the motion goes with the kind it names.
+        Particles(name, ps.duration > 0 ? math::Clamp01(ps.time() / ps.duration) : 0, f, 0);
+    }
+
+    // The look comes from the art catalogue; the motion goes with the kind it names.
+    void Particles(const std::string& name, float u, const Frame& f, int salt) {
         const ArtCatalog::Particles* look = &kPlainBurst;
         for (const ArtCatalog::Particles& l : art_.particles())
             if (name.find(l.match) != std::string::npos) {
                 look = &l;
                 break;
             }
-        const float u = ps.duration > 0 ? math::Clamp01(ps.time() / ps.duration) : 0;
         const std::string& kind = look->match;
         for (int i = 0; i < look->count; ++i) {
             const Vec3 dir = Spread(i, look->count);
-            const float j = Jitter(i);
-            Vec3 at = f.p;
+            const float j = Jitter(i + salt);
+            Vec3 at = f.p + Vec3(0, look->lift, 0);
             float size = 0.22f * (1 - 0.7f * u);
             float alpha = 1 - u;
             if (kind == "Money" || kind == "Coin") {
-                const Vec3 v(dir.x * 1.2f, 3.0f + 1.5f * j, dir.z * 1.2f);
+                const Vec3 v(dir.x * 3.2f, 3.0f + 1.5f * j, dir.z * 3.2f);
                 const float s = u * 0.9f;
                 at += v * s + Vec3(0, -4.5f * s * s, 0);
                 size = 0.25f;
@@ -457,6 +476,17 @@ class Collector {
                 const float a = 2 * kPi * static_cast<float>(i) / look->count;
                 at += Vec3(std::cos(a), 0.8f * u + 0.5f, std::sin(a)) * Vec3(1.5f * u, 1, 1.5f * u);
                 size = 0.25f;
+            } else if (kind == "Spark") {
+                // Fast streaks out of the point of the hit, slowing as they fade.
+                const float d = 1 - (1 - u) * (1 - u);
+                at += dir * (1.4f * d * (0.5f + j));
+                size = 0.22f * (1 - 0.7f * u);
+            } else if (kind.rfind("Firework", 0) == 0) {
+                // A shell bursting into a sphere of stars that droop and fade.
+                const float d = 1 - (1 - u) * (1 - u) * (1 - u);
+                at += dir * (4.5f * d * (0.85f + 0.15f * j)) + Vec3(0, -2.0f * u * u, 0);
+                size = 0.6f * std::min(1.0f, u * 6) * (1 - 0.5f * u);
+                alpha = u < 0.7f ? 1.0f : (1 - u) / 0.3f;
             } else if (kind == "Muzzle") {
                 const Vec3 cone = glm::normalize(Vec3(dir.x * 0.35f, dir.y * 0.35f, 1.0f));
                 at += f.r * cone * (1.2f * u * (0.5f + j));
@@ -464,6 +494,7 @@ class Collector {
             } else {
                 at += dir * (2.2f * u * (0.6f + 0.4f * j));
             }
+            size *= look->size;
             if (size <= 0 || alpha <= 0)
                 continue;
             const Vec4 c(Vec3(look->color), look->color.w * alpha);
@@ -596,6 +627,7 @@ void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camer
     Collector collector(art, camera, now, frame);
     for (const GameObject* root : scene.Roots())
         collector.Visit(*root, Frame{}, nullptr, nullptr, false, {});
+    collector.Bursts(scene.engine().bursts);
     collector.Ground(camera.farClipPlane);
     collector.Finish();
 }
