@@ -12,9 +12,8 @@ class PlayerBot;
 // it, decided by merge level; on the enemy grid the runner rules are off.
 class EnemyBot : public Bot {
   public:
-    // How high both bots of a duel rise: low enough that the fight stays in the picture, under
-    // the bar at the top of a phone's screen.
-    static constexpr float kDuelRise = 2.5f;
+    // How high both bots of a duel rise, in world units.
+    static constexpr float kDuelRise = 9.0f;
 
     bool isBotRunner = true;
     bool isFight = false;
