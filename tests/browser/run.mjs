@@ -360,6 +360,48 @@ test("a hidden page loses the focus and pauses at once; shown again it plays on"
   return `${framesWhileHidden} frames while hidden, ${framesAfter} in the second after`;
 });
 
+test("F9 offers the session as a download that replays", async () => {
+  const context = await browser.newContext({ ...kPhone, acceptDownloads: true });
+  const game = await openGame(context, "?seed=6&trace=1");
+  await waitFor(game, "the HUD", gameStarted, 60);
+  const box = await canvasBox(game.page);
+  await game.page.waitForTimeout(500);
+  await tap(game.page, box.x + kPlay.x * box.width, box.y + kPlay.y * box.height);
+  await waitFor(game, "the start button's click", traced("button", (t) => /start/i.test(JSON.stringify(t))), 10);
+  const from = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.75 };
+  await touch(game.page, "touchStart", from.x, from.y);
+  for (let i = 1; i <= 10; ++i) {
+    await touch(game.page, "touchMove", from.x - i * box.width * 0.01, from.y);
+    await game.page.waitForTimeout(30);
+  }
+  await touch(game.page, "touchEnd", from.x - box.width * 0.1, from.y);
+  await game.page.waitForTimeout(1000);
+  const offered = game.page.waitForEvent("download", { timeout: 10000 });
+  await game.page.keyboard.press("F9");
+  const download = await offered;
+  const name = download.suggestedFilename();
+  const file = join(scratch, name);
+  await download.saveAs(file);
+  const errors = game.errors;
+  await context.close();
+  if (errors.length) throw new Error(errors.join("; "));
+  if (!/^crowdforge-session-\d{8}-\d{6}\.replay$/.test(name)) throw new Error(`the download is named "${name}"`);
+  const lines = readFileSync(file, "utf8").split("\n");
+  if (!lines[0].startsWith("# A recorded crowdforge session") || lines[1] !== "recording 2" || lines[2] !== "seed 6")
+    throw new Error(`the download begins "${lines.slice(0, 3).join(" / ")}"`);
+  const frames = lines.filter((l) => l.startsWith("frames ")).reduce((n, l) => n + Number(l.split(" ")[1]), 0);
+  if (frames < 30) throw new Error(`the recording holds ${frames} frames`);
+  if (!lines.some((l) => l.startsWith("check "))) throw new Error("the recording holds no state check");
+  if (!lines.includes("click Canvas/Buttons/Start") || !lines.some((l) => l.startsWith("pointer move ")))
+    throw new Error("the recording holds neither the tap on PLAY nor the drag");
+  // The same compiler's game for node plays it again, check for check.
+  const replay = spawnSync(process.execPath, ["--no-experimental-fetch", join(site, "..", "crowdforge-node.js"),
+    "--headless", "--replay", file, "--assets", resolve("assets")], { encoding: "utf8" });
+  if (replay.status !== 0)
+    throw new Error(`the download does not replay (status ${replay.status}): ${(replay.stderr || "").slice(0, 400)}`);
+  return `${name}: ${frames} frames, replayed`;
+});
+
 test("once loaded, the game starts again without a network", async () => {
   const context = await browser.newContext(kPhone);
   const first = await openGame(context, "?seed=1");

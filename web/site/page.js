@@ -26,7 +26,7 @@
 
   // Options for watching or testing: ?autoplay=N plays N levels by the agent, ?seed=S,
   // ?stats shows frame times, ?quit=N closes the game after N frames, ?trace prints the trace
-  // (JSON lines) to the console.
+  // (JSON lines) to the console, ?debug shows the debug panel.
   const query = new URLSearchParams(location.search);
   const args = ["--window", "--data-dir", "/data"];
   if (query.has("autoplay")) args.push("--autoplay", "--levels", String(parseInt(query.get("autoplay"), 10) || 1));
@@ -37,6 +37,7 @@
   }
   if (query.has("quit")) args.push("--quit-after", String(parseInt(query.get("quit"), 10) || 1));
   if (query.has("trace")) args.push("--trace", "/dev/stdout");
+  if (query.has("debug")) args.push("--debug-panel");
 
   window.Module = {
     canvas: canvas,

@@ -73,7 +73,13 @@ void DebugPanel::Draw(Engine& engine) {
     ImGui::SetNextWindowPos(ImVec2(8 + left, io.DisplaySize.y - 8 - bottom), ImGuiCond_FirstUseEver,
                             ImVec2(0, 1));
     ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);
-    if (ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    const bool open = ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    // Unfolding grows it downwards, from the corner past the screen's bottom: it is lifted to
+    // stay whole above the safe area's bottom edge.
+    const float lowest = io.DisplaySize.y - 8 - bottom - ImGui::GetWindowSize().y;
+    if (ImGui::GetWindowPos().y > lowest)
+        ImGui::SetWindowPos(ImVec2(ImGui::GetWindowPos().x, std::max(lowest, 0.0f)));
+    if (open) {
         ImGui::SetNextItemWidth(160);
         bool submit =
             ImGui::InputText("##text", text_, sizeof text_, ImGuiInputTextFlags_EnterReturnsTrue);
@@ -119,7 +125,10 @@ void DebugPanel::Draw(Engine& engine) {
         // A session a tester can send: it replays headless, frame for frame.
         if (saveSession_ && ImGui::Button("Save session (F9)"))
             status_ = saveSession_();
+        // Wrapped near the buttons' width, so a long line (a file's name) keeps it on a phone.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 260);
         ImGui::TextUnformatted(status_.c_str());
+        ImGui::PopTextWrapPos();
     }
     ImGui::End();
     ImGui::Render();

@@ -3,13 +3,6 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-
-#include "platform/web/WebHaptics.h"
-#include "platform/web/WebPage.h"
-#endif
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -17,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -26,7 +18,7 @@
 #include "platform/gles/Renderer.h"
 #include "platform/imgui/DebugPanel.h"
 #include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlHaptics.h"
+#include "platform/sdl/WindowBackend.h"
 
 namespace cf {
 
@@ -64,19 +56,15 @@ struct GlSurface {
         }
     }
 
-    bool Make(const WindowOptions& o, Uint32 flags, bool needDisplay, std::string& why) {
+    bool Make(const WindowOptions& o, const WindowBackend& backend, Uint32 flags, bool needDisplay,
+              std::string& why) {
         // Touches arrive once, as finger events, not again as a synthesised mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         // GLES through EGL on X11 too, so every driver takes the same path.
         SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         // Without X11 or Wayland there is nothing to show a window on, and pictures go straight
         // to the off-screen driver (probing the others only prints their complaints).
-#ifdef __EMSCRIPTEN__
-        const bool displayNamed = true;  // the page's canvas
-#else
-        const bool displayNamed = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
-#endif
-        if (!displayNamed && !SDL_getenv("SDL_VIDEODRIVER")) {
+        if (!backend.DisplayNamed() && !SDL_getenv("SDL_VIDEODRIVER")) {
             if (needDisplay) {
                 why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
                 return false;
@@ -158,17 +146,14 @@ struct FrameStats {
     }
 };
 
-struct GameWindow::Impl {
+struct GameWindow::Impl final : WindowBackend::Frames {
+    std::unique_ptr<WindowBackend> backend = WindowBackend::Create();
     GlSurface surface;
     WindowOptions options;
     Engine* engine = nullptr;
     std::unique_ptr<DebugPanel> panel;
     std::string panelRefused;
     SdlAudio* audio = nullptr;  // owned by the engine's services while the window runs
-    SdlHaptics* haptics = nullptr;
-#ifdef __EMSCRIPTEN__
-    WebHaptics* webHaptics = nullptr;
-#endif
     FrameStats stats;
     long long framesRun = 0;
     bool shotFailed = false;
@@ -185,8 +170,10 @@ struct GameWindow::Impl {
 
     // The frame loop in three parts, so that a browser can call the middle one per frame.
     void Begin(Engine& e);
-    bool Step();  // false once the window is to close
-    bool End();   // false when the shot asked for could not be written
+    bool Step() override;
+    bool End() override;
+    Engine* CurrentEngine() override { return engine; }
+    bool IsMinimised() const override { return minimised; }
     static double Seconds(Uint64 from, Uint64 to);
     int appliedVsync = INT_MIN;
     int drawableWidth = 0, drawableHeight = 0;
@@ -227,29 +214,15 @@ struct GameWindow::Impl {
         router->SetKey(static_cast<InputRouter::Key>(at - kKeys.begin()), k.state == SDL_PRESSED);
     }
 
-    // The session so far as a file of the data folder a player can send: F9 or the panel.
+    // The session so far as a file a player can send: F9 or the panel.
     std::string SaveSession() {
         if (!recorder)
             return "No recording in this run";
-        const std::string folder = engine->storage.dataFolder() + "/recordings";
-        engine->storage.CreateFolder(folder);
-        char name[64];
-        const std::time_t now = std::time(nullptr);
-        std::strftime(name, sizeof name, "session-%Y%m%d-%H%M%S.replay", std::localtime(&now));
-        const std::string path = folder + "/" + name;
-        std::string error;
-        if (!recorder->Save(path, error)) {
-            engine->log.Write("recording: " + error);
-            // The player pressed for it and may be about to send it: say so on the screen.
-            engine->notices.Post("The session could not be saved", error);
-            return "Could not save: " + error;
-        }
-        engine->log.Write("recording: saved " + path);
-        return std::string("Saved ") + name;
+        return backend->SaveSession(*engine, *recorder);
     }
 
     // Hidden or shown, with the game paused and its sound muted while hidden.
-    void SetMinimised(bool now) {
+    void SetMinimised(bool now) override {
         if (now == minimised)
             return;
         minimised = now;
@@ -258,7 +231,7 @@ struct GameWindow::Impl {
             audio->SetMuted(now);
     }
 
-    void SetFocused(bool now) {
+    void SetFocused(bool now) override {
         if (!now)
             router->ReleaseKeys();
         if (now != focused) {
@@ -268,12 +241,8 @@ struct GameWindow::Impl {
     }
 
     void Window(const SDL_WindowEvent& w) {
-#ifdef __EMSCRIPTEN__
-        // The page's own visibility and focus events decide (PageVisible, PageFocused): SDL's
-        // arrive only with the next frame, and a hidden page has none.
-        (void)w;
-        return;
-#endif
+        if (!backend->HearsWindowEvents())
+            return;
         switch (w.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -295,7 +264,7 @@ struct GameWindow::Impl {
     }
 
     // False once the window is to close.
-    bool Handle(const SDL_Event& e) {
+    bool Handle(const SDL_Event& e) override {
         // A key let go always counts, even while the panel types: else the key would stay held.
         if (e.type == SDL_KEYUP)
             Key(e.key);
@@ -369,17 +338,7 @@ struct GameWindow::Impl {
                 engine->log.Write("sound: none: " + why);
             }
         }
-#ifdef __EMSCRIPTEN__
-        auto vibration = std::make_unique<WebHaptics>();
-        vibration->Wrap(std::move(s.haptics));
-        webHaptics = vibration.get();
-        s.haptics = std::move(vibration);
-#else
-        auto rumble = std::make_unique<SdlHaptics>();
-        rumble->Wrap(std::move(s.haptics));
-        haptics = rumble.get();
-        s.haptics = std::move(rumble);
-#endif
+        backend->InstallHaptics(s);
     }
 
     // The back buffer as just drawn, before the swap, rows from the top.
@@ -402,15 +361,8 @@ struct GameWindow::Impl {
         Services& s = engine->services;
         if (audio && s.audio.get() == audio)
             s.audio = audio->TakeWrapped();
-        if (haptics && s.haptics.get() == haptics)
-            s.haptics = haptics->TakeWrapped();
-#ifdef __EMSCRIPTEN__
-        if (webHaptics && s.haptics.get() == webHaptics)
-            s.haptics = webHaptics->TakeWrapped();
-        webHaptics = nullptr;
-#endif
+        backend->RemoveHaptics(s);
         audio = nullptr;
-        haptics = nullptr;
     }
 };
 
@@ -419,7 +371,8 @@ GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::string& why) {
     auto impl = std::make_unique<Impl>();
     impl->options = options;
-    if (!impl->surface.Make(options, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, true, why))
+    if (!impl->surface.Make(options, *impl->backend,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, true, why))
         return nullptr;
     if (options.debugPanel)
         impl->panel =
@@ -471,13 +424,7 @@ double GameWindow::Impl::Seconds(Uint64 from, Uint64 to) {
 
 bool GameWindow::Impl::Step() {
     SDL_Event e;
-    bool running = true;
-#ifndef __EMSCRIPTEN__
-    // Minimised: no frames, only waiting for the window to come back. (A browser stops calling
-    // a hidden page's frames by itself, and would spin in the wait.)
-    while (running && minimised && SDL_WaitEventTimeout(&e, 100))
-        running = Handle(e);
-#endif
+    bool running = backend->WaitWhileMinimised(*this);
     // Work is counted from here: in a browser the time before is the page waiting for the
     // display, outside any frame.
     const Uint64 stepStart = SDL_GetPerformanceCounter();
@@ -501,28 +448,13 @@ bool GameWindow::Impl::Step() {
     if (recorder)
         recorder->AfterFrame();
     const bool more = !options.afterFrame || options.afterFrame(*engine);
-#ifdef __EMSCRIPTEN__
-    WebPage::NoteDataChanges(engine->storage.changes());
-#endif
+    backend->AfterFrame(*engine);
     const double work = Seconds(stepStart + swapWait, SDL_GetPerformanceCounter());
-
-#ifndef __EMSCRIPTEN__
-    // Keep to the target frame rate when the swap does not already hold us back. (The browser
-    // paces a page's frames itself.)
-    const int target = engine->time.targetFrameRate;
-    if (target > 0) {
-        const double budget = 1.0 / target;
-        const double spent = Seconds(lastTick, SDL_GetPerformanceCounter());
-        if (spent < budget)
-            SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
-    }
-#endif
+    backend->Pace(engine->time.targetFrameRate, Seconds(lastTick, SDL_GetPerformanceCounter()));
     const Uint64 now = SDL_GetPerformanceCounter();
     const double real = Seconds(lastTick, now);
     stats.Add(real, work, surface.renderer->drawCalls());
-#ifdef __EMSCRIPTEN__
-    WebPage::NoteFrame(work);
-#endif
+    backend->FrameTimed(work);
     frameTime = std::min(real, kMaxFrameTime);
     lastTick = now;
     return more && !(options.quitAfterFrames > 0 && framesRun >= options.quitAfterFrames);
@@ -538,78 +470,28 @@ bool GameWindow::Impl::End() {
     return !shotFailed;
 }
 
-#ifdef __EMSCRIPTEN__
-namespace {
-GameWindow::Impl* playing = nullptr;  // the window the page runs
-}  // namespace
-
-// Called by web/pre.js as the page is hidden or shown and gains or loses the focus. The game's
-// saves on losing the focus happen here and now, and reach the page's database before the
-// browser may stop the page.
-extern "C" EMSCRIPTEN_KEEPALIVE void crowdforge_page_visible(int visible) {
-    if (!playing || !playing->engine)
-        return;
-    if (!visible)
-        playing->SetFocused(false);
-    playing->SetMinimised(!visible);
-    if (visible)
-        playing->SetFocused(true);
-    WebPage::NoteDataChanges(playing->engine->storage.changes());
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void crowdforge_page_focused(int focused) {
-    if (!playing || !playing->engine)
-        return;
-    playing->SetFocused(focused != 0);
-    WebPage::NoteDataChanges(playing->engine->storage.changes());
-}
-#endif
-
 void GameWindow::SetRecorder(SessionRecorder* recorder) {
     impl_->recorder = recorder;
 }
 
 bool GameWindow::Run(Engine& engine, std::shared_ptr<void> owner) {
-#ifdef __EMSCRIPTEN__
-    // The page's event loop runs the frames; the window and what owns the engine move to the
-    // heap, where they stay for as long as the page plays.
-    struct Looping {
-        std::unique_ptr<GameWindow> window;
-        std::shared_ptr<void> owner;
-    };
-    auto* looping = new Looping{std::unique_ptr<GameWindow>(new GameWindow(std::move(impl_))),
-                                std::move(owner)};
-    looping->window->impl_->Begin(engine);
-    playing = looping->window->impl_.get();
-    emscripten_set_main_loop_arg(
-        [](void* arg) {
-            auto* l = static_cast<Looping*>(arg);
-            if (l->window->impl_->Step())
-                return;
-            emscripten_cancel_main_loop();
-            playing = nullptr;
-            l->window->impl_->End();
-            // The page goes on showing the last frame: tearing the window down would blank the
-            // canvas, so the game stays as it ended until the page closes. The page and its
-            // tests learn of the end here.
-            std::puts("crowdforge: window closed");
-            std::fflush(stdout);
-        },
-        looping, 0, 0);
-    return true;
-#else
-    (void)owner;
     Impl& w = *impl_;
     w.Begin(engine);
-    while (w.Step()) {
-    }
-    return w.End();
-#endif
+    // Frames that run after this returns (a page's) keep the window and the engine's owner.
+    return w.backend->Run(w, [this, &owner]() -> std::shared_ptr<void> {
+        struct Kept {
+            std::unique_ptr<GameWindow> window;
+            std::shared_ptr<void> owner;
+        };
+        return std::make_shared<Kept>(
+            Kept{std::unique_ptr<GameWindow>(new GameWindow(std::move(impl_))), std::move(owner)});
+    });
 }
 
 // ---- shots ----------------------------------------------------------------------------------
 
 struct ShotRenderer::Impl {
+    std::unique_ptr<WindowBackend> backend = WindowBackend::Create();
     GlSurface surface;
     GLuint framebuffer = 0, color = 0, depth = 0;
     int width = 0, height = 0;
@@ -668,7 +550,7 @@ std::unique_ptr<ShotRenderer> ShotRenderer::Open(std::string& why) {
     WindowOptions small;
     small.width = small.height = 16;
     small.title = "crowdforge shot";
-    if (!impl->surface.Make(small, SDL_WINDOW_HIDDEN, false, why))
+    if (!impl->surface.Make(small, *impl->backend, SDL_WINDOW_HIDDEN, false, why))
         return nullptr;
     return std::unique_ptr<ShotRenderer>(new ShotRenderer(std::move(impl)));
 }
