@@ -14,6 +14,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
 #include "presentation/GameCamera.h"
@@ -30,6 +31,13 @@ constexpr float kCameraTurnSeconds = 0.5f;
 constexpr float kCoinFxPeriod = 0.7f;
 const Vec3 kCameraOffset(0, 25, -18);
 const Vec3 kCameraEuler(50, 0, 0);
+
+float ScreenAspect() {
+    if (!Engine::HasCurrent())
+        return 0;
+    const int h = Screen::Height();
+    return h > 0 ? static_cast<float>(Screen::Width()) / static_cast<float>(h) : 0;
+}
 
 // current turned towards target by at most maxRadians, its length kept.
 Vec3 RotateTowards(const Vec3& current, const Vec3& target, float maxRadians) {
@@ -195,7 +203,7 @@ Routine Caesar::ActionsCaesar(PlayerBot* botResurs) {
         SetBotOnPosition(botsResource.back().get());
     if (cam) {
         cam->SmoothRotation(math::Euler(kCameraEuler), kCameraTurnSeconds);
-        cam->CamMoveOffset(&gameObject(), kCameraOffset);
+        cam->CamMoveOffset(&gameObject(), CameraOffsetFor(ScreenAspect()));
     }
     co_await WaitSeconds{kCameraSettle};
 
@@ -327,6 +335,27 @@ void Caesar::ActiveRunAnimation(bool value) {
     for (const auto& b : botsResource)
         if (b)
             b->PlayAnimation(trigger);
+}
+
+Vec3 Caesar::CameraOffsetFor(float aspect) {
+    // The view's width at a distance goes with the aspect (a fixed vertical field of view).
+    constexpr float kFarthest = 1.8f;
+    if (!(aspect > 0) || aspect >= kParkAspect)
+        return kCameraOffset;
+    // Farther back, and looking a little farther ahead: a tall screen would otherwise spend its
+    // lower part on the ground behind the avatar.
+    constexpr float kAheadPerStep = 12;
+    const float k = std::min(kParkAspect / aspect, kFarthest);
+    return kCameraOffset * k + Vec3(0, 0, (k - 1) * kAheadPerStep);
+}
+
+void Caesar::Update() {
+    GameCamera* cam = GameCamera::Instance();
+    if (!cam || cam->followObjectCamera.get() != &gameObject())
+        return;
+    const Vec3 want = CameraOffsetFor(ScreenAspect());
+    if (cam->offset != want)
+        cam->offset = want;
 }
 
 void Caesar::Describe(Fields<Caesar>& f) {

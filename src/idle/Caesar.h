@@ -57,7 +57,17 @@ class Caesar : public Behaviour {
     std::vector<CaesarComponent> GetAllPlayerBots() const;
 
     void OnTriggerEnter(Collider& other) override;
+    // While the camera follows the avatar: its offset for the screen's shape, kept as the
+    // screen turns or resizes.
+    void Update() override;
     static void Describe(Fields<Caesar>& f);
+
+    // The park camera's offset from the avatar on a screen of that width over height: farther
+    // back on a narrow screen, so the park is as wide in view as on a wide one (at least the
+    // inner stations and their pay pads on either side of the path).
+    static Vec3 CameraOffsetFor(float aspect);
+    // The narrowest screen shape that sees that much of the park from the nearest offset.
+    static constexpr float kParkAspect = 0.65f;
 
   private:
     Routine ActionsCaesar(PlayerBot* botResurs);

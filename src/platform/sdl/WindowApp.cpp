@@ -503,6 +503,7 @@ bool GameWindow::Impl::Step() {
     const bool more = !options.afterFrame || options.afterFrame(*engine);
 #ifdef __EMSCRIPTEN__
     WebPage::NoteDataChanges(engine->storage.changes());
+    WebPage::ReadSafeArea(engine->screen);  // for the next frame
 #endif
     const double work = Seconds(stepStart + swapWait, SDL_GetPerformanceCounter());
 
