@@ -635,7 +635,7 @@ void HudRenderer::DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& 
             boxes.push_back(Box::Around(item.centre, item.size));
         r.Items(Plane::OfPanel(panel), panel.items, boxes, false);
     }
-    r.Flush(viewProjection, true);
+    r.Flush(viewProjection, false);
 }
 
 void HudRenderer::DrawScreen(Engine& engine, int width, int height) {
