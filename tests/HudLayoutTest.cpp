@@ -169,13 +169,13 @@ TEST(ParkFramingTest, TheCameraBacksOffOnNarrowScreensOnly) {
         EXPECT_EQ(Caesar::CameraOffsetFor(wide), Caesar::CameraOffsetFor(1)) << wide;
     const Vec3 near = Caesar::CameraOffsetFor(1);
     // The view's width at the avatar goes with distance x aspect: kept from the widest in.
-    for (const float narrow : {1080.0f / 1920, 390.0f / 844, 0.4f}) {
+    for (const float narrow : {1080.0f / 1920, 390.0f / 844, 0.5f}) {
         const Vec3 o = Caesar::CameraOffsetFor(narrow);
         EXPECT_NEAR(o.y / near.y * narrow, Caesar::kParkAspect, 1e-4) << narrow;
         EXPECT_GT(o.y, near.y);
     }
     EXPECT_GT(design.y, near.y);
-    EXPECT_LE(Caesar::CameraOffsetFor(0.1f).y, near.y * 1.8f + 1e-4f);
+    EXPECT_LE(Caesar::CameraOffsetFor(0.1f).y, near.y * 2.4f + 1e-4f);
 }
 
 }  // namespace

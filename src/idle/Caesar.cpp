@@ -11,10 +11,13 @@
 #include "idle/ActionBot.h"
 #include "idle/IdleSetting.h"
 #include "merge/MergeSetting.h"
+#include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/Json.h"
 #include "platform/Math3D.h"
 #include "platform/Screen.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
 #include "presentation/GameCamera.h"
@@ -217,6 +220,7 @@ Routine Caesar::ActionsCaesar(PlayerBot* botResurs) {
         co_await StartCoroutine(MoveToTarget(startPosition->transform().position()));
     }
     ActiveMovingJoystick();
+    parkViewDue_ = true;
     ActiveRunAnimation(false);
     if (gm && gm->MergeSetting)
         gm->MergeSetting->gameObject().SetActive(false);
@@ -339,7 +343,7 @@ void Caesar::ActiveRunAnimation(bool value) {
 
 Vec3 Caesar::CameraOffsetFor(float aspect) {
     // The view's width at a distance goes with the aspect (a fixed vertical field of view).
-    constexpr float kFarthest = 1.8f;
+    constexpr float kFarthest = 2.4f;
     if (!(aspect > 0) || aspect >= kParkAspect)
         return kCameraOffset;
     // Farther back, and looking a little farther ahead: a tall screen would otherwise spend its
@@ -356,6 +360,33 @@ void Caesar::Update() {
     const Vec3 want = CameraOffsetFor(ScreenAspect());
     if (cam->offset != want)
         cam->offset = want;
+    if (parkViewDue_ &&
+        glm::length(cam->transform().position() - (transform().position() + want)) < 0.05f) {
+        parkViewDue_ = false;
+        TraceParkView();
+    }
+}
+
+void Caesar::TraceParkView() {
+    const Camera* view = Camera::main();
+    GameManager* gm = GameManager::Instance();
+    if (!view || !gm || !gm->IdleSetting || !Engine::HasCurrent())
+        return;
+    Json pads = Json::array();
+    for (const auto& station : gm->IdleSetting->countActions)
+        if (station)
+            for (const auto& zone : station->_triggersAction)
+                if (zone && zone->priceText && zone->gameObject().activeInHierarchy()) {
+                    const Vec3 pad = zone->transform().position();
+                    const Vec3 at = view->WorldToScreenPoint(pad);
+                    pads.push_back({{"price", zone->priceText->text()},
+                                    {"x", at.x},
+                                    {"y", at.y},
+                                    {"side", pad.x - transform().position().x}});
+                }
+    Engine::Current().trace.Emit(
+        "park_view",
+        {{"screen", Json::array({view->pixelWidth(), view->pixelHeight()})}, {"pads", pads}});
 }
 
 void Caesar::Describe(Fields<Caesar>& f) {

@@ -63,13 +63,18 @@ class Caesar : public Behaviour {
     static void Describe(Fields<Caesar>& f);
 
     // The park camera's offset from the avatar on a screen of that width over height: farther
-    // back on a narrow screen, so the park is as wide in view as on a wide one (at least the
-    // inner stations and their pay pads on either side of the path).
+    // back on a narrow screen, so the park is as wide in view as on a screen a little wider than square (from the
+    // start, the pay pads of the stations either side of the path and of the next column).
     static Vec3 CameraOffsetFor(float aspect);
     // The narrowest screen shape that sees that much of the park from the nearest offset.
-    static constexpr float kParkAspect = 0.65f;
+    static constexpr float kParkAspect = 1.1f;
 
   private:
+    // Once the park's camera has settled at the start: where every pay pad shows on the screen,
+    // for the trace (`park_view`).
+    void TraceParkView();
+    bool parkViewDue_ = false;
+
     Routine ActionsCaesar(PlayerBot* botResurs);
     void ActiveHandAnimation();
     void StopHandAnimation();

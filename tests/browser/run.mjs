@@ -309,6 +309,36 @@ test("the HUD keeps its true aspect on phones, on their side and on tablets: the
   return `coin icons (CSS px): ${seen.join(", ")}`;
 });
 
+test("on phone screens the park's camera keeps every pay pad in view", async () => {
+  const shapes = [
+    { name: "phone", context: kPhone },
+    { name: "phone on its side", context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  ];
+  const seen = [];
+  for (const shape of shapes) {
+    const context = await browser.newContext(shape.context);
+    const game = await openGame(context, "?autoplay=1&seed=2&trace=1");
+    const view = await waitFor(game, "the park's view", traced("park_view"), 240);
+    const errors = [...game.errors];
+    writeFileSync(join(scratch, `park-${shape.name.replace(/ /g, "-")}.png`), await game.page.screenshot());
+    await context.close();
+    if (errors.length) throw new Error(errors.join("; "));
+    const [w, h] = view.screen;
+    if (!view.pads.length) throw new Error(`${shape.name}: the park showed no pay pad`);
+    // The pads of the stations either side of the path and of the next column (within 17 m
+    // of the avatar sideways; the farthest column comes into view as the avatar walks), each
+    // with a pad's radius (about a 30th of the shorter side) inside the screen.
+    const margin = Math.min(w, h) / 30;
+    const near = view.pads.filter((p) => Math.abs(p.side) <= 17);
+    if (near.length < 8) throw new Error(`${shape.name}: only ${near.length} pads near the path`);
+    const out = near.filter((p) => !(p.x >= margin && p.x <= w - margin && p.y >= margin && p.y <= h - margin));
+    if (out.length)
+      throw new Error(`${shape.name} (${w} x ${h}): pads off the screen: ${out.map((p) => `${p.price} at ${p.x.toFixed(0)}, ${p.y.toFixed(0)}`).join("; ")}`);
+    seen.push(`${shape.name}: ${near.length} of ${view.pads.length} pads checked`);
+  }
+  return seen.join(", ");
+});
+
 test("a tap on PLAY starts the level and a drag moves the crowd", async () => {
   const context = await browser.newContext(kPhone);
   const game = await openGame(context, "?seed=3&trace=1");
