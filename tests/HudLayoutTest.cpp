@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <glm/geometric.hpp>
+
 #include "idle/Caesar.h"
 #include "platform/Button.h"
 #include "platform/Canvas.h"
@@ -164,18 +166,26 @@ TEST_F(HudLayoutTest, ButtonsAreHitWhereDrawnAndSmallOnesWithinAFingertip) {
 // The park's camera: as today on the design screen and anything wider; on a narrower one it
 // backs off so the park is as wide in view, within a limit.
 TEST(ParkFramingTest, TheCameraBacksOffOnNarrowScreensOnly) {
-    const Vec3 design = Caesar::CameraOffsetFor(1080.0f / 1920);
-    for (const float wide : {Caesar::kParkAspect, 844.0f / 390, 1024.0f / 768, 0.0f, -1.0f})
-        EXPECT_EQ(Caesar::CameraOffsetFor(wide), Caesar::CameraOffsetFor(1)) << wide;
     const Vec3 near = Caesar::CameraOffsetFor(1);
-    // The view's width at the avatar goes with distance x aspect: kept from the widest in.
-    for (const float narrow : {1080.0f / 1920, 390.0f / 844, 0.5f}) {
-        const Vec3 o = Caesar::CameraOffsetFor(narrow);
-        EXPECT_NEAR(o.y / near.y * narrow, Caesar::kParkAspect, 1e-4) << narrow;
-        EXPECT_GT(o.y, near.y);
+    for (const float wide : {Caesar::kParkAspect, 844.0f / 390, 1024.0f / 768, 0.0f, -1.0f}) {
+        EXPECT_EQ(Caesar::CameraOffsetFor(wide), near) << wide;
+        EXPECT_EQ(Caesar::CameraPitchFor(wide), Caesar::CameraPitchFor(1)) << wide;
     }
-    EXPECT_GT(design.y, near.y);
-    EXPECT_LE(Caesar::CameraOffsetFor(0.1f).y, near.y * 2.4f + 1e-4f);
+    // The view's width at the avatar goes with distance x aspect: kept from the widest in; the
+    // camera looks down more steeply the farther back it is, still from behind and above.
+    float lastPitch = Caesar::CameraPitchFor(1);
+    for (const float narrow : {1080.0f / 1920, 390.0f / 844}) {
+        const Vec3 o = Caesar::CameraOffsetFor(narrow);
+        EXPECT_NEAR(glm::length(o) / glm::length(near) * narrow, Caesar::kParkAspect, 1e-4)
+            << narrow;
+        EXPECT_GT(o.y, near.y);
+        EXPECT_LT(o.z, 0);
+        EXPECT_EQ(o.x, 0);
+        EXPECT_GT(Caesar::CameraPitchFor(narrow), lastPitch);
+        lastPitch = Caesar::CameraPitchFor(narrow);
+    }
+    EXPECT_LE(glm::length(Caesar::CameraOffsetFor(0.1f)), glm::length(near) * 2.4f + 1e-4f);
+    EXPECT_LT(Caesar::CameraPitchFor(0.1f), 90);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ Routine Caesar::ActionsCaesar(PlayerBot* botResurs) {
     if (!botsResource.empty() && botsResource.back())
         SetBotOnPosition(botsResource.back().get());
     if (cam) {
-        cam->SmoothRotation(math::Euler(kCameraEuler), kCameraTurnSeconds);
+        cam->SmoothRotation(math::Euler(CameraPitchFor(ScreenAspect()), 0, 0), kCameraTurnSeconds);
         cam->CamMoveOffset(&gameObject(), CameraOffsetFor(ScreenAspect()));
     }
     co_await WaitSeconds{kCameraSettle};
@@ -341,16 +341,32 @@ void Caesar::ActiveRunAnimation(bool value) {
             b->PlayAnimation(trigger);
 }
 
+namespace {
+// How far back the park camera goes on a screen that shape: 1 from kParkAspect up.
+float BackOff(float aspect) {
+    constexpr float kFarthest = 2.4f;
+    if (!(aspect > 0) || aspect >= Caesar::kParkAspect)
+        return 1;
+    return std::min(Caesar::kParkAspect / aspect, kFarthest);
+}
+constexpr float kSteeperPerStep = 10;  // degrees of pitch per step of backing off
+}  // namespace
+
+float Caesar::CameraPitchFor(float aspect) {
+    return kCameraEuler.x + (BackOff(aspect) - 1) * kSteeperPerStep;
+}
+
 Vec3 Caesar::CameraOffsetFor(float aspect) {
     // The view's width at a distance goes with the aspect (a fixed vertical field of view).
-    constexpr float kFarthest = 2.4f;
-    if (!(aspect > 0) || aspect >= kParkAspect)
+    const float k = BackOff(aspect);
+    if (k == 1)
         return kCameraOffset;
-    // Farther back, and looking a little farther ahead: a tall screen would otherwise spend its
-    // lower part on the ground behind the avatar.
-    constexpr float kAheadPerStep = 12;
-    const float k = std::min(kParkAspect / aspect, kFarthest);
-    return kCameraOffset * k + Vec3(0, 0, (k - 1) * kAheadPerStep);
+    // Back along the nearest offset's line, turned up with the pitch.
+    const float turn = glm::radians(CameraPitchFor(aspect) - kCameraEuler.x);
+    const Vec2 behind(kCameraOffset.z, kCameraOffset.y);  // (along z, up)
+    const Vec2 turned(behind.x * std::cos(turn) + behind.y * std::sin(turn),
+                      behind.y * std::cos(turn) - behind.x * std::sin(turn));
+    return Vec3(0, turned.y, turned.x) * k;
 }
 
 void Caesar::Update() {
@@ -360,6 +376,13 @@ void Caesar::Update() {
     const Vec3 want = CameraOffsetFor(ScreenAspect());
     if (cam->offset != want)
         cam->offset = want;
+    // A screen turned or resized after the turn to the park: the pitch follows at once.
+    const float aspect = ScreenAspect();
+    if (aspect != pitchedFor_ && !cam->smoothRotationCoroutine.IsRunning()) {
+        if (pitchedFor_ >= 0)
+            cam->transform().SetRotation(math::Euler(CameraPitchFor(aspect), 0, 0));
+        pitchedFor_ = aspect;
+    }
     if (parkViewDue_ &&
         glm::length(cam->transform().position() - (transform().position() + want)) < 0.05f) {
         parkViewDue_ = false;

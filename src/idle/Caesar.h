@@ -63,9 +63,13 @@ class Caesar : public Behaviour {
     static void Describe(Fields<Caesar>& f);
 
     // The park camera's offset from the avatar on a screen of that width over height: farther
-    // back on a narrow screen, so the park is as wide in view as on a screen a little wider than square (from the
-    // start, the pay pads of the stations either side of the path and of the next column).
+    // back on a narrow screen, so the park is as wide in view as on a screen a little wider than
+    // square (from the start, the pay pads of the stations either side of the path and of the next
+    // column).
     static Vec3 CameraOffsetFor(float aspect);
+    // Its pitch in degrees with it: steeper as it backs off, so a tall screen shows the park
+    // rather than the country beyond it.
+    static float CameraPitchFor(float aspect);
     // The narrowest screen shape that sees that much of the park from the nearest offset.
     static constexpr float kParkAspect = 1.1f;
 
@@ -74,6 +78,7 @@ class Caesar : public Behaviour {
     // for the trace (`park_view`).
     void TraceParkView();
     bool parkViewDue_ = false;
+    float pitchedFor_ = -1;  // the screen shape the park camera's pitch was last set for
 
     Routine ActionsCaesar(PlayerBot* botResurs);
     void ActiveHandAnimation();
