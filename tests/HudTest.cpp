@@ -8,8 +8,8 @@
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
-#include "platform/Screen.h"
 #include "platform/HudLayout.h"
+#include "platform/Screen.h"
 
 namespace cf {
 namespace {
@@ -142,7 +142,8 @@ TEST_F(HudTest, HintEndsQuietlyWhenACellIsDestroyed) {
 }
 
 // The hint's hand is drawn on the canvas, which covers the safe area only: a point on the
-// screen maps into the canvas by the safe area's corners, not the screen's.
+// screen maps into the canvas by the safe area's corners, not the screen's, at the canvas's
+// one scale (its width kept on a portrait screen).
 TEST_F(HudTest, ActConvertsScreenPixelsToCanvasUnitsAroundTheCentre) {
     struct Case {
         const char* name;
@@ -158,8 +159,10 @@ TEST_F(HudTest, ActConvertsScreenPixelsToCanvasUnitsAroundTheCentre) {
         for (const Vec3 world : {Vec3(0, 0, 10), Vec3(1, 1, 10), Vec3(-2, 0.5f, 10)}) {
             const Vec3 s = camera->WorldToScreenPoint(camera->transform().position() + world);
             const Vec2 got = ui->Act(camera->transform().position() + world);
-            EXPECT_NEAR(got.x, (s.x - safe.x) / safe.width * 1080 - 540, 1e-2);
-            EXPECT_NEAR(got.y, (s.y - safe.y) / safe.height * 1920 - 960, 1e-2);
+            // The same units a pixel on both axes, from the safe area's centre.
+            const float k = 1080 / safe.width;
+            EXPECT_NEAR(got.x, (s.x - safe.x - safe.width * 0.5f) * k, 1e-2);
+            EXPECT_NEAR(got.y, (s.y - safe.y - safe.height * 0.5f) * k, 1e-2);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Debug.h"
+#include "platform/HudLayout.h"
 #include "platform/Instance.h"
 #include "platform/Math3D.h"
 #include "platform/MethodArgs.h"
@@ -210,8 +211,8 @@ Vec2 GameUI::Act(const Vec3& position) const {
     if (!cam || !mCanvas)
         return Vec2(0);
     const Vec3 s = cam->WorldToScreenPoint(position);
-    const Rect r = mCanvas->rect();
-    // The canvas covers the safe area only, not the notch and home bar around it.
+    // The canvas covers the safe area only, not the notch and home bar around it, at one scale
+    // on both axes (HudCanvas).
     const float w = static_cast<float>(std::max(cam->pixelWidth(), 1));
     const float h = static_cast<float>(std::max(cam->pixelHeight(), 1));
     const Rect safe = Screen::SafeArea();
@@ -219,8 +220,9 @@ Vec2 GameUI::Act(const Vec3& position) const {
     const float sy = Screen::Height() > 0 ? h / static_cast<float>(Screen::Height()) : 1.0f;
     const float fx = (s.x - safe.x * sx) / std::max(safe.width * sx, 1.0f);
     const float fy = (s.y - safe.y * sy) / std::max(safe.height * sy, 1.0f);
-    return Vec2(fx * r.width - mCanvas->sizeDelta.x * 0.5f,
-                fy * r.height - mCanvas->sizeDelta.y * 0.5f);
+    const Vec2 size =
+        HudCanvas::LaidOutSize(mCanvas->sizeDelta, Vec2(safe.width, safe.height), nullptr);
+    return Vec2((fx - 0.5f) * size.x, (fy - 0.5f) * size.y);
 }
 
 void GameUI::Describe(Fields<GameUI>& f) {

@@ -11,9 +11,13 @@
 #include "idle/ActionBot.h"
 #include "idle/IdleSetting.h"
 #include "merge/MergeSetting.h"
+#include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
+#include "platform/Json.h"
 #include "platform/Math3D.h"
+#include "platform/Screen.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
 #include "platform/physics/Collider.h"
 #include "presentation/GameCamera.h"
@@ -30,6 +34,13 @@ constexpr float kCameraTurnSeconds = 0.5f;
 constexpr float kCoinFxPeriod = 0.7f;
 const Vec3 kCameraOffset(0, 25, -18);
 const Vec3 kCameraEuler(50, 0, 0);
+
+float ScreenAspect() {
+    if (!Engine::HasCurrent())
+        return 0;
+    const int h = Screen::Height();
+    return h > 0 ? static_cast<float>(Screen::Width()) / static_cast<float>(h) : 0;
+}
 
 // current turned towards target by at most maxRadians, its length kept.
 Vec3 RotateTowards(const Vec3& current, const Vec3& target, float maxRadians) {
@@ -194,8 +205,8 @@ Routine Caesar::ActionsCaesar(PlayerBot* botResurs) {
     if (!botsResource.empty() && botsResource.back())
         SetBotOnPosition(botsResource.back().get());
     if (cam) {
-        cam->SmoothRotation(math::Euler(kCameraEuler), kCameraTurnSeconds);
-        cam->CamMoveOffset(&gameObject(), kCameraOffset);
+        cam->SmoothRotation(math::Euler(CameraPitchFor(ScreenAspect()), 0, 0), kCameraTurnSeconds);
+        cam->CamMoveOffset(&gameObject(), CameraOffsetFor(ScreenAspect()));
     }
     co_await WaitSeconds{kCameraSettle};
 
@@ -209,6 +220,7 @@ Routine Caesar::ActionsCaesar(PlayerBot* botResurs) {
         co_await StartCoroutine(MoveToTarget(startPosition->transform().position()));
     }
     ActiveMovingJoystick();
+    parkViewDue_ = true;
     ActiveRunAnimation(false);
     if (gm && gm->MergeSetting)
         gm->MergeSetting->gameObject().SetActive(false);
@@ -327,6 +339,77 @@ void Caesar::ActiveRunAnimation(bool value) {
     for (const auto& b : botsResource)
         if (b)
             b->PlayAnimation(trigger);
+}
+
+namespace {
+// How far back the park camera goes on a screen that shape: 1 from kParkAspect up.
+float BackOff(float aspect) {
+    constexpr float kFarthest = 2.4f;
+    if (!(aspect > 0) || aspect >= Caesar::kParkAspect)
+        return 1;
+    return std::min(Caesar::kParkAspect / aspect, kFarthest);
+}
+constexpr float kSteeperPerStep = 10;  // degrees of pitch per step of backing off
+}  // namespace
+
+float Caesar::CameraPitchFor(float aspect) {
+    return kCameraEuler.x + (BackOff(aspect) - 1) * kSteeperPerStep;
+}
+
+Vec3 Caesar::CameraOffsetFor(float aspect) {
+    // The view's width at a distance goes with the aspect (a fixed vertical field of view).
+    const float k = BackOff(aspect);
+    if (k == 1)
+        return kCameraOffset;
+    // Back along the nearest offset's line, turned up with the pitch.
+    const float turn = glm::radians(CameraPitchFor(aspect) - kCameraEuler.x);
+    const Vec2 behind(kCameraOffset.z, kCameraOffset.y);  // (along z, up)
+    const Vec2 turned(behind.x * std::cos(turn) + behind.y * std::sin(turn),
+                      behind.y * std::cos(turn) - behind.x * std::sin(turn));
+    return Vec3(0, turned.y, turned.x) * k;
+}
+
+void Caesar::Update() {
+    GameCamera* cam = GameCamera::Instance();
+    if (!cam || cam->followObjectCamera.get() != &gameObject())
+        return;
+    const Vec3 want = CameraOffsetFor(ScreenAspect());
+    if (cam->offset != want)
+        cam->offset = want;
+    // A screen turned or resized after the turn to the park: the pitch follows at once.
+    const float aspect = ScreenAspect();
+    if (aspect != pitchedFor_ && !cam->smoothRotationCoroutine.IsRunning()) {
+        if (pitchedFor_ >= 0)
+            cam->transform().SetRotation(math::Euler(CameraPitchFor(aspect), 0, 0));
+        pitchedFor_ = aspect;
+    }
+    if (parkViewDue_ &&
+        glm::length(cam->transform().position() - (transform().position() + want)) < 0.05f) {
+        parkViewDue_ = false;
+        TraceParkView();
+    }
+}
+
+void Caesar::TraceParkView() {
+    const Camera* view = Camera::main();
+    GameManager* gm = GameManager::Instance();
+    if (!view || !gm || !gm->IdleSetting || !Engine::HasCurrent())
+        return;
+    Json pads = Json::array();
+    for (const auto& station : gm->IdleSetting->countActions)
+        if (station)
+            for (const auto& zone : station->_triggersAction)
+                if (zone && zone->priceText && zone->gameObject().activeInHierarchy()) {
+                    const Vec3 pad = zone->transform().position();
+                    const Vec3 at = view->WorldToScreenPoint(pad);
+                    pads.push_back({{"price", zone->priceText->text()},
+                                    {"x", at.x},
+                                    {"y", at.y},
+                                    {"side", pad.x - transform().position().x}});
+                }
+    Engine::Current().trace.Emit(
+        "park_view",
+        {{"screen", Json::array({view->pixelWidth(), view->pixelHeight()})}, {"pads", pads}});
 }
 
 void Caesar::Describe(Fields<Caesar>& f) {

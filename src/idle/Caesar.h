@@ -57,9 +57,29 @@ class Caesar : public Behaviour {
     std::vector<CaesarComponent> GetAllPlayerBots() const;
 
     void OnTriggerEnter(Collider& other) override;
+    // While the camera follows the avatar: its offset for the screen's shape, kept as the
+    // screen turns or resizes.
+    void Update() override;
     static void Describe(Fields<Caesar>& f);
 
+    // The park camera's offset from the avatar on a screen of that width over height: farther
+    // back on a narrow screen, so the park is as wide in view as on a screen a little wider than
+    // square (from the start, the pay pads of the stations either side of the path and of the next
+    // column).
+    static Vec3 CameraOffsetFor(float aspect);
+    // Its pitch in degrees with it: steeper as it backs off, so a tall screen shows the park
+    // rather than the country beyond it.
+    static float CameraPitchFor(float aspect);
+    // The narrowest screen shape that sees that much of the park from the nearest offset.
+    static constexpr float kParkAspect = 1.1f;
+
   private:
+    // Once the park's camera has settled at the start: where every pay pad shows on the screen,
+    // for the trace (`park_view`).
+    void TraceParkView();
+    bool parkViewDue_ = false;
+    float pitchedFor_ = -1;  // the screen shape the park camera's pitch was last set for
+
     Routine ActionsCaesar(PlayerBot* botResurs);
     void ActiveHandAnimation();
     void StopHandAnimation();

@@ -16,6 +16,8 @@ class Screen {
     int width = 1080;
     int height = 1920;
     Insets insets;
+    // Pixels per point: a browser's device pixel ratio, else 1.
+    float pixelsPerPoint = 1;
 
     // The screen less its insets, in pixels from the bottom-left corner. Insets that leave no
     // room along an axis are ignored along it.

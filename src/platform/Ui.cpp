@@ -18,7 +18,10 @@
 namespace cf {
 
 void RectTransform::Describe(Fields<RectTransform>& f) {
-    f.Field("sizeDelta", &RectTransform::sizeDelta, "Width and height in canvas units.");
+    f.Field("sizeDelta", &RectTransform::sizeDelta, "Width and height in canvas units.")
+        .Field("anchor", &RectTransform::anchor,
+               "Canvas point (0..1 per axis) a top rectangle keeps to on other screen shapes; "
+               "below 0: the edge of its third.");
 }
 
 void Text::SetText(const std::string& value) {

@@ -24,8 +24,26 @@ const scratch = mkdtempSync(join(tmpdir(), "crowdforge-browser-"));
 
 // A phone: 390 x 844 points at pixel ratio 3, touch only.
 const kPhone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-// Where the HUD puts the start button, as a share of the game's width and height from the top left.
-const kPlay = { x: 0.5, y: 0.5 + 600 / 1920 };
+// The HUD's layout (HudLayout): a 1080 x 1920 design at one scale, keeping its width on a
+// portrait screen and at least 1200 units of height, each item kept to the edge of its third.
+// Where an item of the design (centre and size in units from the canvas's centre) lands in a
+// safe area of that many CSS pixels, as a box from the area's top left.
+function hudBox(area, centre, size) {
+  const scale = Math.min(area.width / 1080, area.height / 1200);
+  const units = { x: area.width / scale, y: area.height / scale };
+  const shift = (at, designed, laid) => (at > designed / 6 ? 0.5 : at < -designed / 6 ? -0.5 : 0) * (laid - designed);
+  const x = centre.x + shift(centre.x, 1080, units.x), y = centre.y + shift(centre.y, 1920, units.y);
+  return {
+    x: (units.x / 2 + x - size.x / 2) * scale, y: (units.y / 2 - y - size.y / 2) * scale,
+    width: size.x * scale, height: size.y * scale,
+  };
+}
+// Where the HUD puts the start button, as a share of the game's width and height from the top
+// left, on a game that size.
+function playAt(box) {
+  const b = hudBox(box, { x: 0, y: -600 }, { x: 500, y: 160 });
+  return { x: (b.x + b.width / 2) / box.width, y: (b.y + b.height / 2) / box.height };
+}
 // Pictures may differ this much: the animation's phase at the frame shot and the two GL stacks'
 // rounding at edges.
 const kPictureTolerance = 0.02;
@@ -228,12 +246,106 @@ test("the first frame matches the native window's picture", async () => {
   return `${(share * 100).toFixed(2)} % of pixels differ`;
 });
 
+// The coin counter's icon, a gold disc, found in its bar at the top right: its box in CSS
+// pixels of the canvas, or null.
+function coinIcon(picture, scale, bar) {
+  let lo = { x: Infinity, y: Infinity }, hi = { x: -Infinity, y: -Infinity };
+  const x0 = Math.max(0, Math.floor(bar.x * scale)), x1 = Math.min(picture.width, Math.ceil((bar.x + bar.width) * scale));
+  const y0 = Math.max(0, Math.floor(bar.y * scale)), y1 = Math.min(picture.height, Math.ceil((bar.y + bar.height) * scale));
+  for (let y = y0; y < y1; ++y)
+    for (let x = x0; x < x1; ++x) {
+      const o = (y * picture.width + x) * 4;
+      const [r, g, b] = [picture.pixels[o], picture.pixels[o + 1], picture.pixels[o + 2]];
+      if (r > 190 && g > 120 && b < 110 && r - b > 110) {
+        lo = { x: Math.min(lo.x, x), y: Math.min(lo.y, y) };
+        hi = { x: Math.max(hi.x, x), y: Math.max(hi.y, y) };
+      }
+    }
+  if (lo.x > hi.x) return null;
+  return { x: lo.x / scale, y: lo.y / scale, width: (hi.x - lo.x + 1) / scale, height: (hi.y - lo.y + 1) / scale };
+}
+
+test("the HUD keeps its true aspect on phones, on their side and on tablets: the coin stays round", async () => {
+  const shapes = [
+    { name: "phone", context: kPhone },
+    { name: "notched phone", context: kPhone, insets: [0, 47, 0, 34] },
+    { name: "phone on its side", context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+    { name: "tablet", context: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, hasTouch: true } },
+    { name: "tall window", context: { viewport: { width: 1170, height: 2532 }, deviceScaleFactor: 1 } },
+  ];
+  const seen = [];
+  for (const shape of shapes) {
+    const context = await browser.newContext(shape.context);
+    const query = "?seed=1&trace=1" + (shape.insets ? "&safearea=" + shape.insets.join(",") : "");
+    const game = await openGame(context, query);
+    await waitFor(game, "the HUD", gameStarted, 60);
+    await game.page.waitForTimeout(800);
+    const box = await canvasBox(game.page);
+    const view = shape.context.viewport;
+    const errors = [...game.errors];
+    const shot = await game.page.locator("#canvas").screenshot();
+    writeFileSync(join(scratch, `hud-${shape.name.replace(/ /g, "-")}.png`), shot);
+    await context.close();
+    if (errors.length) throw new Error(errors.join("; "));
+    // The canvas covers the whole viewport, notch and home bar included.
+    if (Math.abs(box.width - view.width) > 1 || Math.abs(box.height - view.height) > 1 || box.x !== 0 || box.y !== 0)
+      throw new Error(`${shape.name}: the canvas is ${box.width} x ${box.height} at ${box.x}, ${box.y}, not the ${view.width} x ${view.height} viewport`);
+    const [left, top, right, bottom] = shape.insets || [0, 0, 0, 0];
+    const area = { width: box.width - left - right, height: box.height - top - bottom };
+    const bar = hudBox(area, { x: 380, y: 860 }, { x: 260, y: 80 });
+    bar.x += left;
+    bar.y += top;
+    const picture = decodePng(shot);
+    const coin = coinIcon(picture, picture.width / box.width, bar);
+    if (!coin) throw new Error(`${shape.name}: no coin icon in the bar at ${JSON.stringify(bar)}; picture in ${scratch}`);
+    const ratio = coin.width / coin.height;
+    if (Math.abs(ratio - 1) > 0.12)
+      throw new Error(`${shape.name}: the coin icon is ${coin.width.toFixed(1)} x ${coin.height.toFixed(1)} CSS px (not round); picture in ${scratch}`);
+    // Inside the safe area: below a notch.
+    if (coin.y < top)
+      throw new Error(`${shape.name}: the coin icon's top is at ${coin.y.toFixed(1)} px, under the ${top} px inset`);
+    seen.push(`${shape.name} ${coin.width.toFixed(0)}x${coin.height.toFixed(0)}`);
+  }
+  return `coin icons (CSS px): ${seen.join(", ")}`;
+});
+
+test("on phone screens the park's camera keeps every pay pad in view", async () => {
+  const shapes = [
+    { name: "phone", context: kPhone },
+    { name: "phone on its side", context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  ];
+  const seen = [];
+  for (const shape of shapes) {
+    const context = await browser.newContext(shape.context);
+    const game = await openGame(context, "?autoplay=1&seed=2&trace=1");
+    const view = await waitFor(game, "the park's view", traced("park_view"), 240);
+    const errors = [...game.errors];
+    writeFileSync(join(scratch, `park-${shape.name.replace(/ /g, "-")}.png`), await game.page.screenshot());
+    await context.close();
+    if (errors.length) throw new Error(errors.join("; "));
+    const [w, h] = view.screen;
+    if (!view.pads.length) throw new Error(`${shape.name}: the park showed no pay pad`);
+    // The pads of the stations either side of the path and of the next column (within 17 m
+    // of the avatar sideways; the farthest column comes into view as the avatar walks), each
+    // with a pad's radius (about a 30th of the shorter side) inside the screen.
+    const margin = Math.min(w, h) / 30;
+    const near = view.pads.filter((p) => Math.abs(p.side) <= 17);
+    if (near.length < 8) throw new Error(`${shape.name}: only ${near.length} pads near the path`);
+    const out = near.filter((p) => !(p.x >= margin && p.x <= w - margin && p.y >= margin && p.y <= h - margin));
+    if (out.length)
+      throw new Error(`${shape.name} (${w} x ${h}): pads off the screen: ${out.map((p) => `${p.price} at ${p.x.toFixed(0)}, ${p.y.toFixed(0)}`).join("; ")}`);
+    seen.push(`${shape.name}: ${near.length} of ${view.pads.length} pads checked`);
+  }
+  return seen.join(", ");
+});
+
 test("a tap on PLAY starts the level and a drag moves the crowd", async () => {
   const context = await browser.newContext(kPhone);
   const game = await openGame(context, "?seed=3&trace=1");
   await waitFor(game, "the HUD", gameStarted, 60);
   const box = await canvasBox(game.page);
   await game.page.waitForTimeout(500);
+  const kPlay = playAt(box);
   await tap(game.page, box.x + kPlay.x * box.width, box.y + kPlay.y * box.height);
   await waitFor(game, "the start button's click", traced("button", (t) => /start/i.test(JSON.stringify(t))), 10);
   await game.page.waitForTimeout(1500);

@@ -10,23 +10,37 @@
     status.classList.toggle("hidden", !text);
   }
 
-  // The HUD is laid out for a portrait screen: wider screens (landscape, tablets) get the
-  // game at up to 3:4 in the middle, so nothing on it is cut or stretched out of reach.
-  const kMaxAspect = 3 / 4;
+  // The canvas covers the whole viewport; the game lays its HUD out at its true aspect inside
+  // the safe area, which the probe's padding measures (env(safe-area-inset-*)). Anything that
+  // may change either refits: a resize, a turn of the phone, the visual viewport (a browser's
+  // bars coming and going) and the probe's own size (a safe-area change alone).
+  const probe = document.getElementById("safe-area");
+  // ?safearea=L,T,R,B (CSS pixels) stands in for a notch the browser has not got.
+  const insetsAsked = (new URLSearchParams(location.search).get("safearea") || "").split(",")
+    .filter(function (v) { return v !== ""; }).map(Number).filter(function (v) { return isFinite(v); });
   function fit() {
-    const style = getComputedStyle(document.body);
-    const w = document.body.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    const h = document.body.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-    const width = Math.max(1, Math.floor(Math.min(w, h * kMaxAspect)));
-    canvas.style.width = width + "px";
-    canvas.style.height = Math.max(1, Math.floor(h)) + "px";
+    const w = Math.max(1, Math.floor(window.innerWidth));
+    const h = Math.max(1, Math.floor(window.innerHeight));
+    canvas.style.width = w + "px";
+    canvas.style.height = h + "px";
+    const style = getComputedStyle(probe);
+    const given = insetsAsked && insetsAsked.length === 4 ? insetsAsked : null;
+    const inset = function (side, i) {
+      return Math.max(0, given ? given[i] : parseFloat(style["padding" + side]) || 0);
+    };
+    // Read by the game between frames (WebPage::ReadSafeArea), in CSS pixels.
+    (window.Module || {}).crowdforgeSafeArea = window.crowdforgeSafeArea = {
+      left: inset("Left", 0), top: inset("Top", 1), right: inset("Right", 2), bottom: inset("Bottom", 3),
+    };
   }
   window.addEventListener("resize", fit);
-  fit();
+  window.addEventListener("orientationchange", fit);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", fit);
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(probe, { box: "border-box" });
 
   // Options for watching or testing: ?autoplay=N plays N levels by the agent, ?seed=S,
   // ?stats shows frame times, ?quit=N closes the game after N frames, ?trace prints the trace
-  // (JSON lines) to the console, ?debug shows the debug panel.
+  // (JSON lines) to the console, ?debug shows the debug panel, ?safearea (above) gives insets.
   const query = new URLSearchParams(location.search);
   const args = ["--window", "--data-dir", "/data"];
   if (query.has("autoplay")) args.push("--autoplay", "--levels", String(parseInt(query.get("autoplay"), 10) || 1));
@@ -56,6 +70,7 @@
     crowdforgeNotice: function (text) { say(text); },
     onAbort: function (what) { say("crowdforge stopped: " + what); },
   };
+  fit();
 
   function start() {
     const script = document.createElement("script");

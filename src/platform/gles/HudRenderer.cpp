@@ -538,16 +538,19 @@ struct HudRenderer::Impl {
                 boxes.push_back(
                     Box::Around(canvas.CanvasToScreen(item.centre, screen), item.size * perUnit));
             Items(pixels, canvas.items, boxes, true);
-            // The idle joystick at rest where the HUD puts it, its knob pushed by the axes it
-            // holds; the window's floating stick takes its place while a finger holds it.
+            // The idle joystick shows only while something drives it: at rest where the HUD
+            // puts it when keys or a script push its knob, else where the finger holds the
+            // window's floating stick. Unused it is hidden, so it covers none of the park.
             for (const HudItem& item : canvas.items) {
                 if (!item.joystick || (stick && stick->held()))
                     continue;
-                const Vec2 centre = canvas.CanvasToScreen(item.centre, screen);
-                const float r = FloatingStick::kRadius * std::min(screen.x, screen.y);
                 Vec2 axes(item.joystick->Horizontal(), item.joystick->Vertical());
+                if (axes == Vec2(0))
+                    continue;
                 if (glm::length(axes) > 1)
                     axes = glm::normalize(axes);
+                const Vec2 centre = canvas.CanvasToScreen(item.centre, screen);
+                const float r = FloatingStick::kRadius * std::min(screen.x, screen.y);
                 StickAt(pixels, centre, centre + axes * r * 0.6f, r, 1.15f);
             }
         }
@@ -632,7 +635,7 @@ void HudRenderer::DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& 
             boxes.push_back(Box::Around(item.centre, item.size));
         r.Items(Plane::OfPanel(panel), panel.items, boxes, false);
     }
-    r.Flush(viewProjection, true);
+    r.Flush(viewProjection, false);
 }
 
 void HudRenderer::DrawScreen(Engine& engine, int width, int height) {

@@ -34,8 +34,8 @@ struct Renderer::Impl {
         const Mat4 viewProjection = world.projection * world.view;
         drawCalls += worldRenderer.Draw(world, art, width, height);
 
-        // Bars and labels over the figures: hidden behind walls, never hiding one another's
-        // figures (no depth writes), far ones first.
+        // Bars and labels over the world and its figures (no depth test: a price stays readable
+        // while the avatar pays on its pad), far ones first.
         hud.DrawPanels(world.panels, viewProjection);
         glDepthMask(GL_TRUE);
     }

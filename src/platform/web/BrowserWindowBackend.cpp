@@ -75,7 +75,10 @@ class BrowserWindowBackend final : public WindowBackend {
     // A browser stops calling a hidden page's frames by itself, and would spin in a wait.
     bool WaitWhileMinimised(Frames&) override { return true; }
 
-    void AfterFrame(Engine& engine) override { WebPage::NoteDataChanges(engine.storage.changes()); }
+    void AfterFrame(Engine& engine) override {
+        WebPage::NoteDataChanges(engine.storage.changes());
+        WebPage::ReadSafeArea(engine.screen);  // for the next frame
+    }
 
     // The browser paces a page's frames itself.
     void Pace(int, double) override {}

@@ -3,6 +3,8 @@
 
 namespace cf {
 
+class Screen;
+
 // The page around the game in a browser. The data folder lives in memory and is copied to the
 // page's database (IndexedDB) by web/pre.js; the game says when there is something to copy.
 class WebPage {
@@ -14,6 +16,9 @@ class WebPage {
     // waiting for the display): the page hides its loading notice at the first, and keeps the
     // times when asked to (?stats).
     static void NoteFrame(double workSeconds);
+    // The page's safe-area insets (CSS env(safe-area-inset-*), measured by page.js on every
+    // change of the viewport) in the screen's pixels, and its pixels per CSS pixel.
+    static void ReadSafeArea(Screen& screen);
 };
 
 }  // namespace cf
