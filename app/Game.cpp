@@ -2,6 +2,7 @@
 
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
+#include "platform/AssetFolder.h"
 #include "platform/SessionRecorder.h"
 #include "platform/Storage.h"
 
@@ -12,6 +13,9 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
         options_.assetsDir = CROWDFORGE_DEFAULT_ASSETS;
     if (options_.dataDir.empty())
         options_.dataDir = Storage::DefaultDataFolder();
+    engine_.SetAssets(options_.assets
+                          ? options_.assets
+                          : AssetFolder::ForGame(options_.assetsDir, CROWDFORGE_BUILD_ASSETS));
     engine_.screen = options_.screen;
     engine_.log.SetEcho(options_.echoLog);
     engine_.storage.SetDataFolder(options_.dataDir);
@@ -27,7 +31,7 @@ bool Game::Boot() {
     RegisterAllComponents();
     std::vector<DataError> problems;
     ContentLoader loader;
-    if (!loader.LoadAll(options_.assetsDir, engine_.templates, problems)) {
+    if (!loader.LoadAll(engine_.assets(), engine_.templates, problems)) {
         for (const auto& p : problems)
             errors_.push_back(p.ToString());
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +10,14 @@
 
 namespace cf {
 
+class AssetFiles;
 class SessionRecorder;
 
 struct GameOptions {
     std::string assetsDir;
+    // The assets to read in place of the folder (tests hand in memory ones); none: the folder
+    // with the build's own asset output under it (AssetFolder::ForGame).
+    std::shared_ptr<const AssetFiles> assets;
     std::string dataDir;
     std::string tracePath;
     std::optional<std::uint32_t> seed;

@@ -1,6 +1,7 @@
 #include "SceneDump.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "platform/Behaviour.h"
 #include "platform/ComponentType.h"

@@ -10,6 +10,7 @@
 
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
+#include "platform/AssetFolder.h"
 #include "platform/Engine.h"
 
 namespace cf {
@@ -23,7 +24,8 @@ struct BenchEngine {
         e.storage.SetDataFolder(dataDir.string());
         RegisterAllComponents();
         std::vector<DataError> errors;
-        loaded = ContentLoader().LoadAll(CROWDFORGE_DEFAULT_ASSETS, e.templates, errors);
+        e.SetAssets(AssetFolder::ForGame(CROWDFORGE_DEFAULT_ASSETS, CROWDFORGE_BUILD_ASSETS));
+        loaded = ContentLoader().LoadAll(e.assets(), e.templates, errors);
     }
     ~BenchEngine() {
         std::error_code ec;

@@ -10,6 +10,7 @@
 #include "content/ComponentCatalog.h"
 #include "content/ContentLoader.h"
 #include "platform/Animator.h"
+#include "platform/AssetFolder.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Math3D.h"
@@ -33,7 +34,9 @@ struct CrowdScene {
         engine.screen.height = 1280;
         RegisterAllComponents();
         std::vector<DataError> errors;
-        if (!ContentLoader().LoadAll(CROWDFORGE_DEFAULT_ASSETS, engine.templates, errors))
+        // The game's assets, so the labels are drawn from the game's font.
+        engine.SetAssets(AssetFolder::ForGame(CROWDFORGE_DEFAULT_ASSETS, CROWDFORGE_BUILD_ASSETS));
+        if (!ContentLoader().LoadAll(engine.assets(), engine.templates, errors))
             return;
         const Template* bot = engine.templates.Find("templates/bots/bot_body.json");
         const Template* coin = engine.templates.Find("templates/runner/coin.json");

@@ -3,19 +3,24 @@
 
 #include <cmath>
 
+#include "platform/AssetFolder.h"
 #include "platform/gles/FontAtlas.h"
 
 namespace cf {
 namespace {
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The font as the game reads it: fonts/hud.ttf of the assets, which the build cuts.
+std::string HudFont() {
+    std::string ttf, error;
+    EXPECT_TRUE(AssetFolder::ForGame(CROWDFORGE_TEST_ASSETS, CROWDFORGE_BUILD_ASSETS)
+                    ->Read("fonts/hud.ttf", 16u << 20, ttf, error))
+        << error;
+    return ttf;
+}
 
 class FontAtlasTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (!atlas.Load(kFont))
-            GTEST_SKIP() << "no DejaVu Sans Bold here";
-    }
+    void SetUp() override { ASSERT_TRUE(atlas.Load(HudFont())); }
     static const FontAtlas::Glyph& Of(const FontAtlas::Face& f, char ch) {
         return f.glyphs[static_cast<size_t>(ch - FontAtlas::kFirstGlyph)];
     }
@@ -66,6 +71,39 @@ TEST_F(FontAtlasTest, AFullAtlasStartsOverOnlyAtTheNextFrame) {
     const int settled = atlas.version();
     atlas.BeginFrame();
     EXPECT_EQ(atlas.version(), settled);
+}
+
+// The shipped font is the cut one: every printable character drawn from its own glyph, at a
+// fraction of the full font's size.
+TEST(FontAtlasLoadTest, TheShippedFontHasEveryPrintableCharacter) {
+    const std::string ttf = HudFont();
+    EXPECT_LT(ttf.size(), 200u << 10);
+    FontAtlas atlas;
+    ASSERT_TRUE(atlas.Load(ttf));
+    const FontAtlas::Face* face = atlas.FaceAt(32);
+    ASSERT_NE(face, nullptr);
+    for (int i = 1; i < FontAtlas::kGlyphCount; ++i) {  // the space has no ink
+        SCOPED_TRACE(static_cast<char>(FontAtlas::kFirstGlyph + i));
+        const FontAtlas::Glyph& g = face->glyphs[static_cast<size_t>(i)];
+        EXPECT_GT(g.hi.x - g.lo.x, 0);
+        EXPECT_GT(g.advance, 0);
+    }
+}
+
+// Bytes that are no font leave the atlas without faces (no labels), and do not crash it; a
+// good font loaded after them works.
+TEST(FontAtlasLoadTest, BytesThatAreNoFontLoadNothing) {
+    for (const std::string& bytes :
+         {std::string(), std::string("OTTO"), std::string("not a font at all, only words"),
+          std::string(64, '\0')}) {
+        SCOPED_TRACE(bytes.size());
+        FontAtlas atlas;
+        EXPECT_FALSE(atlas.Load(bytes));
+        EXPECT_FALSE(atlas.loaded());
+        EXPECT_EQ(atlas.FaceAt(20), nullptr);
+        EXPECT_TRUE(atlas.Load(HudFont()));
+        EXPECT_NE(atlas.FaceAt(20), nullptr);
+    }
 }
 
 TEST(FontAtlasFitTest, SizesStepDownToAFewBakedOnes) {

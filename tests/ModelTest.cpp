@@ -14,6 +14,7 @@
 
 #include "AssetFolders.h"
 #include "platform/ArtCatalog.h"
+#include "platform/AssetFolder.h"
 #include "platform/Json.h"
 #include "platform/Model.h"
 
@@ -341,7 +342,7 @@ TEST(ModelTest, AHostileModelFileIsRefusedWithItsReason) {
             continue;  // this file system makes no FIFOs (the WebAssembly build's under node)
         Model m;
         std::string error;
-        EXPECT_FALSE(Model::FromFile(path, m, error));
+        EXPECT_FALSE(Model::FromFile(AssetFolder({dir.str()}), "model.glb", m, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_TRUE(m.vertices.empty());
     }

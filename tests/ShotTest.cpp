@@ -130,6 +130,49 @@ bool White(const Rgb& c) {
     return c.r > 215 && c.g > 215 && c.b > 215;
 }
 
+// The labels' font is the assets' fonts/hud.ttf (the build's own, under a copied folder); one
+// the folder holds that is no font leaves the labels out with one log line, nothing else.
+TEST(ShotTest, TheHudFontComesFromTheAssetsAndABrokenOneOnlyLeavesTheLabelsOut) {
+    if (!HasXvfbRun())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken font" : "the build's font");
+        test::TempDir dir;
+        const std::string assets = AssetsWithProbe(dir);
+        if (broken)
+            test::WriteFile(std::filesystem::path(assets) / "fonts/hud.ttf", "not a font");
+        const std::string png = dir / "level.png";
+        test::WriteFile(dir / "run.txt",
+                        "frames 1\nshot " + png + "\nframes 2\nshot " + png + "\n");
+        const std::string suppressions =
+            (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+        std::string output;
+        const int status = RunCommand(
+            "xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
+                CROWDFORGE_BINARY + " --headless --script " + (dir / "run.txt") + " --assets " +
+                assets + " --data-dir " + (dir / "data") + " --trace " + (dir / "trace"),
+            output);
+        ASSERT_EQ(status, 0) << output;
+        const std::string trace = test::ReadFile(dir / "trace");
+        int lines = 0;
+        for (size_t at = 0; (at = trace.find("hud: no labels", at)) != std::string::npos; ++at)
+            ++lines;
+        EXPECT_EQ(lines, broken ? 1 : 0) << trace;
+        if (broken) {
+            EXPECT_NE(trace.find("fonts/hud.ttf is not a TrueType font"), std::string::npos);
+        }
+        RgbaImage image;
+        ASSERT_TRUE(ReadPng(png, image)) << output;
+        // The Start button's "PLAY": white letters on the button, or none.
+        const int white = Count(image, 0.3f, 0.78f, 0.7f, 0.86f, White);
+        if (broken) {
+            EXPECT_EQ(white, 0);
+        } else {
+            EXPECT_GT(white, 300);
+        }
+    }
+}
+
 // A save that cannot be made is said on the screen too: a short line near the bottom edge.
 TEST(ShotTest, APlayerNoticeShowsNearTheBottomOnlyWhenASaveFailed) {
     if (!HasXvfbRun())

@@ -1,34 +1,35 @@
-// Sound and rumble behind the window: clips read from WAV files and mixed, and how each haptic
-// pattern feels.
+// Sound and rumble behind the window: clips read as WAV bytes from the assets and mixed, and how
+// each haptic pattern feels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/AssetFolder.h"
 #include "platform/Engine.h"
+#include "platform/MemoryAssets.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlHaptics.h"
 
 namespace cf {
 namespace {
 
-// A PCM WAV file: 16-bit samples, interleaved when there are several channels.
-void WriteWav(const std::string& path, int rate, int channels,
-              const std::vector<std::int16_t>& samples) {
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+// A PCM WAV file's bytes: 16-bit samples, interleaved when there are several channels.
+std::string Wav(int rate, int channels, const std::vector<std::int16_t>& samples) {
+    std::string out;
+    auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
     const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
+    out += "RIFF";
     u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
+    out += "WAVEfmt ";
     u32(16);
     u16(1);
     u16(static_cast<std::uint16_t>(channels));
@@ -36,18 +37,20 @@ void WriteWav(const std::string& path, int rate, int channels,
     u32(static_cast<std::uint32_t>(rate * channels * 2));
     u16(static_cast<std::uint16_t>(channels * 2));
     u16(16);
-    out.write("data", 4);
+    out += "data";
     u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    out.append(reinterpret_cast<const char*>(samples.data()), bytes);
+    return out;
 }
 
 class ClipPlayerTest : public ::testing::Test {
   protected:
     ClipPlayerTest() { e_.log.SetEcho(false); }
 
-    // A clip of one constant value, at the mix's own rate.
+    // A clip of one constant value, at the mix's own rate, in the assets' audio folder.
     void Flat(const std::string& name, std::int16_t value, size_t count) {
-        WriteWav(dir_ / name, ClipPlayer::kRate, 1, std::vector<std::int16_t>(count, value));
+        assets_->Put("audio/" + name,
+                     Wav(ClipPlayer::kRate, 1, std::vector<std::int16_t>(count, value)));
     }
 
     std::vector<std::int16_t> Mix(ClipPlayer& p, int frames) {
@@ -56,14 +59,14 @@ class ClipPlayerTest : public ::testing::Test {
         return out;
     }
 
-    test::TempDir dir_;
+    std::shared_ptr<MemoryAssets> assets_ = std::make_shared<MemoryAssets>();
     Engine e_;
 };
 
 TEST_F(ClipPlayerTest, ClipsPlayTogetherAndEndOnTheirOwn) {
     Flat("long.wav", 1000, 100);
     Flat("short.wav", 2000, 50);
-    ClipPlayer p(dir_.str(), e_.log);
+    ClipPlayer p(assets_, "audio", e_.log);
     p.Play("long.wav", 1);
     p.Play("short", 0.5f);  // the extension may be left out
     EXPECT_EQ(p.voices(), 2);
@@ -84,7 +87,7 @@ TEST_F(ClipPlayerTest, VolumeAboveOneIsLouderAndLoudOverlapsStayUnderFullScale) 
     Flat("soft.wav", 1000, 50);
     Flat("loud.wav", 30000, 4000);
     Flat("low.wav", -30000, 4000);
-    ClipPlayer p(dir_.str(), e_.log);
+    ClipPlayer p(assets_, "audio", e_.log);
     struct Case {
         float volume;
         int expected;
@@ -110,7 +113,7 @@ TEST_F(ClipPlayerTest, VolumeAboveOneIsLouderAndLoudOverlapsStayUnderFullScale) 
 
 TEST_F(ClipPlayerTest, PitchIsASpeedAndAClipEndsSoonerHigher) {
     Flat("tone.wav", 1000, 100);
-    ClipPlayer p(dir_.str(), e_.log);
+    ClipPlayer p(assets_, "audio", e_.log);
     p.Start(p.Find("tone.wav"), 1, 2, 0, false);
     const auto out = Mix(p, 60);
     EXPECT_EQ(out[49], 1000);
@@ -122,7 +125,7 @@ TEST_F(ClipPlayerTest, PitchIsASpeedAndAClipEndsSoonerHigher) {
 // thirty coins in a second are three voices at most, not thirty piled up.
 TEST_F(ClipPlayerTest, ABurstKeepsTheVoiceLimitAndTheOldestGiveWaySoftly) {
     Flat("coin.wav", 3000, ClipPlayer::kRate);  // a second long: every play would still sound
-    ClipPlayer p(dir_.str(), e_.log);
+    ClipPlayer p(assets_, "audio", e_.log);
     const auto coin = p.Find("coin.wav");
     const int gap = ClipPlayer::kRate / 30;
     int loudest = 0;
@@ -146,7 +149,7 @@ TEST_F(ClipPlayerTest, ABurstKeepsTheVoiceLimitAndTheOldestGiveWaySoftly) {
 TEST_F(ClipPlayerTest, MusicLoopsFadesInAndDucksUnderAStinger) {
     Flat("loop.wav", 1000, 100);
     Flat("stinger.wav", 0, ClipPlayer::kRate / 2);
-    ClipPlayer p(dir_.str(), e_.log);
+    ClipPlayer p(assets_, "audio", e_.log);
     p.StartMusic(p.Find("loop.wav"), 1);
     const auto in = Mix(p, ClipPlayer::kRate);
     EXPECT_LT(in[10], 100) << "it comes in softly";
@@ -162,8 +165,8 @@ TEST_F(ClipPlayerTest, MusicLoopsFadesInAndDucksUnderAStinger) {
 
 TEST_F(ClipPlayerTest, ClipsOfOtherFormatsAreConverted) {
     // A tenth of a second at 44.1 kHz stereo is a tenth of a second at the mix's rate.
-    WriteWav(dir_ / "cd.wav", 44100, 2, std::vector<std::int16_t>(4410 * 2, 8000));
-    ClipPlayer p(dir_.str(), e_.log);
+    assets_->Put("audio/cd.wav", Wav(44100, 2, std::vector<std::int16_t>(4410 * 2, 8000)));
+    ClipPlayer p(assets_, "audio", e_.log);
     const auto clip = p.Find("cd.wav");
     ASSERT_NE(clip, nullptr);
     EXPECT_NEAR(static_cast<double>(clip->samples.size()), ClipPlayer::kRate / 10.0, 30);
@@ -172,7 +175,7 @@ TEST_F(ClipPlayerTest, ClipsOfOtherFormatsAreConverted) {
 
 TEST_F(ClipPlayerTest, MutingStopsWhatPlaysAndKeepsNewClipsQuiet) {
     Flat("tap.wav", 500, 1000);
-    ClipPlayer p(dir_.str(), e_.log);
+    ClipPlayer p(assets_, "audio", e_.log);
     p.Play("tap.wav", 1);
     p.SetMuted(true);
     EXPECT_EQ(Mix(p, 10), std::vector<std::int16_t>(10, 0));
@@ -197,8 +200,9 @@ class BadClipTest : public ClipPlayerTest, public ::testing::WithParamInterface<
 TEST_P(BadClipTest, IsReportedOnceAndPlaysNothing) {
     const BadClip& c = GetParam();
     if (c.bytes)
-        test::WriteFile(dir_ / c.name, c.bytes);
-    ClipPlayer p(dir_.str(), e_.log);
+        assets_->Put(std::string("audio/") + c.name, c.bytes);
+    assets_->Put("scene.json", "{}");
+    ClipPlayer p(assets_, "audio", e_.log);
     for (int i = 0; i < 3; ++i)
         p.Play(c.name, 1);
     EXPECT_EQ(p.voices(), 0);
@@ -231,7 +235,8 @@ TEST_F(ClipPlayerTest, EveryClipOfTheTableIsShippedReadableAndLevelled) {
             }
     ASSERT_GE(files.size(), 18u);
     ASSERT_EQ(music.size(), 3u);
-    ClipPlayer p(CROWDFORGE_TEST_ASSETS "/audio", e_.log);
+    ClipPlayer p(std::make_shared<AssetFolder>(std::vector<std::string>{CROWDFORGE_TEST_ASSETS}),
+                 "audio", e_.log);
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
         const auto clip = p.Find(name);
@@ -271,7 +276,9 @@ TEST_F(ClipPlayerTest, TheDeviceHandsEveryClipOnAndReportsABadOneOnce) {
     // SDL's silent driver: a device that needs no sound card.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string why;
-    auto audio = SdlAudio::Open(CROWDFORGE_TEST_ASSETS "/audio", e_.log, why);
+    auto audio = SdlAudio::Open(
+        std::make_shared<AssetFolder>(std::vector<std::string>{CROWDFORGE_TEST_ASSETS}), "audio",
+        e_.log, why);
     ::unsetenv("SDL_AUDIODRIVER");
     ASSERT_NE(audio, nullptr) << why;
     auto counting = std::make_unique<CountingAudio>();

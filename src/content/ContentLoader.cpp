@@ -17,6 +17,7 @@
 #include "content/ObjectParser.h"
 #include "content/TemplateExpander.h"
 #include "content/TreeValidator.h"
+#include "platform/AssetFolder.h"
 
 namespace cf {
 
@@ -28,31 +29,16 @@ using Json = nlohmann::ordered_json;
 const char* const kSceneFile = "scene.json";
 const char* const kArtFile = "render/art.json";
 
-// The .json files of a folder of the assets, as paths relative to the assets folder.
-std::vector<std::string> ListJson(const fs::path& root, const std::string& folder, bool recursive,
-                                  ErrorSink& errors) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    const fs::path dir = root / folder;
-    if (!fs::is_directory(dir, ec))
-        return out;
-    auto take = [&](const fs::directory_entry& e) {
-        std::error_code ec2;
-        if (e.path().extension() == ".json" && !e.is_directory(ec2))
-            out.push_back(e.path().lexically_relative(root).generic_string());
-    };
-    if (recursive) {
-        fs::recursive_directory_iterator it(dir, ec), end;
-        for (; !ec && it != end; it.increment(ec))
-            take(*it);
-    } else {
-        fs::directory_iterator it(dir, ec), end;
-        for (; !ec && it != end; it.increment(ec))
-            take(*it);
-    }
-    if (ec)
-        errors.Add({folder, ""}, "cannot list folder: " + ec.message());
-    std::sort(out.begin(), out.end());
+// The .json files of a folder of the assets, as paths relative to the assets' root.
+std::vector<std::string> ListJson(const AssetFiles& assets, const std::string& folder,
+                                  bool recursive, ErrorSink& errors) {
+    std::vector<std::string> all, out;
+    std::string error;
+    if (!assets.List(folder, recursive, all, error))
+        errors.Add({folder, ""}, "cannot list folder: " + error);
+    for (std::string& path : all)
+        if (fs::path(path).extension() == ".json")
+            out.push_back(std::move(path));
     return out;
 }
 
@@ -85,6 +71,11 @@ void ParseScene(const Json& j, ObjectParser& parser, ErrorSink& errors,
 
 bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
                             std::vector<DataError>& errors, std::vector<DataError>* warnings) {
+    return LoadAll(AssetFolder({assetsDir}), out, errors, warnings);
+}
+
+bool ContentLoader::LoadAll(const AssetFiles& assets, TemplateLibrary& out,
+                            std::vector<DataError>& errors, std::vector<DataError>* warnings) {
     RegisterAllComponents();
     ErrorSink sink;
     JsonFileReader reader(sink);
@@ -94,16 +85,14 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
     std::vector<ObjectNode> sceneRoots;
     bool hasScene = false;
 
-    const fs::path root(assetsDir);
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
-        sink.Add({".", ""}, "assets folder \"" + assetsDir + "\" not found");
+    if (!assets.Exists("")) {
+        sink.Add({".", ""}, "assets folder \"" + assets.Name() + "\" not found");
     } else {
-        auto paths = ListJson(root, "templates", true, sink);
-        auto levels = ListJson(root, "levels", false, sink);
+        auto paths = ListJson(assets, "templates", true, sink);
+        auto levels = ListJson(assets, "levels", false, sink);
         paths.insert(paths.end(), levels.begin(), levels.end());
         for (const auto& rel : paths) {
-            auto j = reader.Read(root / rel, rel);
+            auto j = reader.Read(assets, rel);
             if (j && !j->is_object())
                 sink.Add({rel, ""}, "expected one object {\"name\": ..., ...} at the top level");
             if (!j || !j->is_object()) {
@@ -115,21 +104,20 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
             else
                 unloadable.insert(rel);  // past the cap on objects in all (reported)
         }
-        const fs::path scenePath = root / kSceneFile;
-        if (fs::exists(fs::symlink_status(scenePath, ec))) {
+        if (assets.Exists(kSceneFile)) {
             hasScene = true;
-            if (auto j = reader.Read(scenePath, kSceneFile))
+            if (auto j = reader.Read(assets, kSceneFile))
                 ParseScene(*j, parser, sink, sceneRoots);
         }
     }
 
     // Without a catalogue (a folder of bare shapes, as tests write them) names go unchecked.
     ArtCatalog art;
-    if (fs::exists(fs::symlink_status(root / kArtFile, ec))) {
-        if (auto j = reader.Read(root / kArtFile, kArtFile)) {
+    if (assets.Exists(kArtFile)) {
+        if (auto j = reader.Read(assets, kArtFile)) {
             std::vector<ArtCatalog::Problem> problems;
             art = ArtCatalog::FromJson(*j, problems);
-            art.LoadModels(root.string(), problems);
+            art.LoadModels(assets, problems);
             for (const auto& [pointer, message] : problems)
                 sink.Add({kArtFile, pointer}, message);
         }

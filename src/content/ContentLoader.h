@@ -8,6 +8,8 @@
 
 namespace cf {
 
+class AssetFiles;
+
 // Loads an assets folder (scene.json, templates/**.json, levels/*.json) into templates: places
 // instances, applies inheritance, checks every value and reference, and reports every problem.
 class ContentLoader {
@@ -15,6 +17,9 @@ class ContentLoader {
     // Appends every problem to errors, and every warning to *warnings when given. Only a folder
     // without problems is added to out (warnings do not count); on any problem out is left as
     // it was.
+    bool LoadAll(const AssetFiles& assets, TemplateLibrary& out, std::vector<DataError>& errors,
+                 std::vector<DataError>* warnings = nullptr);
+    // The same from a folder alone (AssetFolder).
     bool LoadAll(const std::string& assetsDir, TemplateLibrary& out, std::vector<DataError>& errors,
                  std::vector<DataError>* warnings = nullptr);
 };

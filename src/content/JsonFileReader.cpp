@@ -1,9 +1,10 @@
 #include "content/JsonFileReader.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "platform/RegularFile.h"
+#include "platform/AssetFiles.h"
 
 namespace cf {
 
@@ -132,10 +133,9 @@ class ValueBuilder {
 
 }  // namespace
 
-std::optional<Json> JsonFileReader::Read(const std::filesystem::path& full,
-                                         const std::string& rel) {
+std::optional<Json> JsonFileReader::Read(const AssetFiles& assets, const std::string& rel) {
     std::string text, error;
-    if (!RegularFile::Read(full.string(), kMaxBytes, text, error)) {
+    if (!assets.Read(rel, kMaxBytes, text, error)) {
         errors_.Add({rel, ""}, "cannot read file: " + error);
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
-#include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -9,7 +8,9 @@
 
 namespace cf {
 
-// Reads one JSON file of the assets folder, reporting an unreadable file, a syntax error (with
+class AssetFiles;
+
+// Reads one JSON file of the assets, reporting an unreadable file, a syntax error (with
 // its line and column) and keys repeated within an object, which JSON would silently collapse.
 // Only a regular file is read, and only up to a size and a depth of nesting far past any the
 // game ships (some 30 KB, 14 deep), so no file can hang the start, fill the memory or
@@ -21,9 +22,8 @@ class JsonFileReader {
 
     explicit JsonFileReader(ErrorSink& errors) : errors_(errors) {}
 
-    // rel names the file in messages. Empty when the file cannot be read or parsed.
-    std::optional<nlohmann::ordered_json> Read(const std::filesystem::path& full,
-                                               const std::string& rel);
+    // The file at rel, which names it in messages too. Empty when it cannot be read or parsed.
+    std::optional<nlohmann::ordered_json> Read(const AssetFiles& assets, const std::string& rel);
 
   private:
     ErrorSink& errors_;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/ComponentType.h"

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace cf {
 
@@ -289,7 +288,7 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
     return c;
 }
 
-void ArtCatalog::LoadModels(const std::string& assetsDir, std::vector<Problem>& problems) {
+void ArtCatalog::LoadModels(const AssetFiles& assets, std::vector<Problem>& problems) {
     std::map<std::string, std::shared_ptr<const Model>> files;
     std::map<std::string, std::string> failed;
     for (auto it = meshes_.begin(); it != meshes_.end();) {
@@ -298,8 +297,7 @@ void ArtCatalog::LoadModels(const std::string& assetsDir, std::vector<Problem>& 
         if (!files.count(m.model) && !failed.count(m.model)) {
             auto model = std::make_shared<Model>();
             std::string error;
-            const std::string path = (std::filesystem::path(assetsDir) / m.model).string();
-            if (Model::FromFile(path, *model, error))
+            if (Model::FromFile(assets, m.model, *model, error))
                 files[m.model] = std::move(model);
             else
                 failed[m.model] = error;

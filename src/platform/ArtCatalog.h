@@ -12,6 +12,8 @@
 
 namespace cf {
 
+class AssetFiles;
+
 // The art the data may use and how the renderer draws it, read from render/art.json of the
 // assets folder: every mesh name with its model file (assets/models/*.glb), every material's
 // base colour, every animation clip a state may play, the rules by which a figure carries its
@@ -68,9 +70,9 @@ class ArtCatalog {
 
     // Reads a catalogue, keeping every entry that is well formed and reporting the others.
     static ArtCatalog FromJson(const nlohmann::ordered_json& j, std::vector<Problem>& problems);
-    // Reads every mesh's model from the assets folder; a mesh whose model cannot be read is
-    // reported and left out, as are a figure's clip names its model lacks.
-    void LoadModels(const std::string& assetsDir, std::vector<Problem>& problems);
+    // Reads every mesh's model from the assets; a mesh whose model cannot be read is reported
+    // and left out, as are a figure's clip names its model lacks.
+    void LoadModels(const AssetFiles& assets, std::vector<Problem>& problems);
 
     // False until a catalogue was read: then no name is known and nothing is checked.
     bool loaded() const { return loaded_; }

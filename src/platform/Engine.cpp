@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/MemoryAssets.h"
+
 namespace cf {
 
 namespace {
@@ -29,11 +31,15 @@ Engine::Scope::~Scope() {
         stack.erase(std::next(it).base());
 }
 
-Engine::Engine() {
+Engine::Engine() : assets_(std::make_shared<MemoryAssets>()) {
     CurrentStack().push_back(this);
     scene.SetTemplateLibrary(&templates);
     services.InstallDefaults(storage, trace);
     physicsStep = [this](float frameTime) { physics.Step(frameTime); };
+}
+
+void Engine::SetAssets(std::shared_ptr<const AssetFiles> assets) {
+    assets_ = assets ? std::move(assets) : std::make_shared<MemoryAssets>();
 }
 
 Engine::~Engine() {

@@ -23,6 +23,8 @@
 
 namespace cf {
 
+class AssetFiles;
+
 // Everything one running game owns, and the frame loop. One engine is current at a time; game
 // code reaches it through the static accessors (Time, Random, Debug, Instance lookups). A new
 // engine is current until it ends (engines nest); an engine is current again while its own frame
@@ -59,6 +61,12 @@ class Engine {
     std::uint32_t ClockSeed() const;
     void SetDeterministic(std::uint32_t seed);
 
+    // The assets this game reads its data, models, sounds and font from, set up once before
+    // the content loads (a folder by default, in memory in tests); none until then.
+    const AssetFiles& assets() const { return *assets_; }
+    const std::shared_ptr<const AssetFiles>& sharedAssets() const { return assets_; }
+    void SetAssets(std::shared_ptr<const AssetFiles> assets);
+
     // Hooks the backends install.
     std::function<void(float)> physicsStep;
     std::function<void()> render;
@@ -85,6 +93,7 @@ class Engine {
     Scene scene{*this};
 
   private:
+    std::shared_ptr<const AssetFiles> assets_;
     bool deterministic_ = false;
     std::uint32_t seed_ = 0;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "platform/RegularFile.h"
+#include "platform/AssetFiles.h"
 
 namespace cf {
 
@@ -208,9 +208,10 @@ class Checker {
 
 }  // namespace
 
-bool GlbFile::Read(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
+bool GlbFile::Read(const AssetFiles& assets, const std::string& path,
+                   std::vector<unsigned char>& bytes, std::string& error) {
     std::string text;
-    if (!RegularFile::Read(path, kMaxBytes, text, error)) {
+    if (!assets.Read(path, kMaxBytes, text, error)) {
         error = "cannot be read: " + error;
         return false;
     }

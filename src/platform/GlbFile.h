@@ -6,6 +6,8 @@
 
 namespace cf {
 
+class AssetFiles;
+
 // The checks a glTF binary (.glb) passes before the glTF parser sees it: its container whole
 // and within the file, its JSON part small and shallow (the parser recurses once per level of
 // nesting), everything in one file (no outside URIs), and every buffer view and accessor
@@ -19,9 +21,9 @@ class GlbFile {
     static constexpr std::size_t kMaxJsonBytes = 1u << 20;
     static constexpr int kMaxJsonDepth = 64;
 
-    // Reads a regular file of at most kMaxBytes.
-    static bool Read(const std::string& path, std::vector<unsigned char>& bytes,
-                     std::string& error);
+    // Reads a regular file of the assets of at most kMaxBytes.
+    static bool Read(const AssetFiles& assets, const std::string& path,
+                     std::vector<unsigned char>& bytes, std::string& error);
     // False with the reason for bytes that are not a .glb this game reads safely.
     static bool Check(const std::vector<unsigned char>& bytes, std::string& error);
     // How deep the arrays and objects of JSON text nest, brackets inside strings not counted;

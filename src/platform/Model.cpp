@@ -449,10 +449,11 @@ bool Model::FromGlb(const std::vector<unsigned char>& bytes, Model& out, std::st
     return true;
 }
 
-bool Model::FromFile(const std::string& path, Model& out, std::string& error) {
+bool Model::FromFile(const AssetFiles& assets, const std::string& path, Model& out,
+                     std::string& error) {
     out = Model{};
     std::vector<unsigned char> bytes;
-    return GlbFile::Read(path, bytes, error) && FromGlb(bytes, out, error);
+    return GlbFile::Read(assets, path, bytes, error) && FromGlb(bytes, out, error);
 }
 
 int Model::FindJoint(const std::string& name) const {

@@ -8,6 +8,8 @@
 
 namespace cf {
 
+class AssetFiles;
+
 // One model read from a glTF 2.0 binary (.glb), on the CPU: its triangles merged into one list
 // in the model's frame, the skeleton that skins them and the clips that move the skeleton. The
 // renderer uploads it; nothing here knows GL.
@@ -55,7 +57,9 @@ class Model {
 
     // Reads a .glb; false with the reason for a file that is not one this game can draw.
     static bool FromGlb(const std::vector<unsigned char>& bytes, Model& out, std::string& error);
-    static bool FromFile(const std::string& path, Model& out, std::string& error);
+    // The same for the file at path of the assets.
+    static bool FromFile(const AssetFiles& assets, const std::string& path, Model& out,
+                         std::string& error);
 
     bool skinned() const { return !joints.empty(); }
     int FindJoint(const std::string& name) const;

@@ -34,6 +34,10 @@ std::string Size(std::size_t bytes) {
 
 }  // namespace
 
+std::string RegularFile::TooLarge(std::size_t maxBytes) {
+    return "larger than " + Size(maxBytes) + ": not a file of this game";
+}
+
 bool RegularFile::Read(const std::string& path, std::size_t maxBytes, std::string& out,
                        std::string& error) {
     out.clear();
@@ -57,7 +61,7 @@ bool RegularFile::Read(const std::string& path, std::size_t maxBytes, std::strin
         return false;
     }
     const auto tooLarge = [&] {
-        error = "larger than " + Size(maxBytes) + ": not a file of this game";
+        error = TooLarge(maxBytes);
         out.clear();
         return false;
     };

@@ -13,6 +13,8 @@ class RegularFile {
     // the system's own words); the caller names the file.
     static bool Read(const std::string& path, std::size_t maxBytes, std::string& out,
                      std::string& error);
+    // The reason given for a file over the size allowed.
+    static std::string TooLarge(std::size_t maxBytes);
 };
 
 }  // namespace cf

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AssetFolder.h"
 #include "platform/ComponentType.h"
 #include "platform/Engine.h"
 
@@ -239,25 +240,24 @@ bool StateDigest::PlayedBy(const std::string& relative) {
 }
 
 std::string StateDigest::AssetsDigest(const std::string& folder) {
-    std::vector<std::pair<std::string, fs::path>> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec))
-            if (std::string name = fs::relative(it->path(), folder, ec).generic_string();
-                PlayedBy(name))
-                files.emplace_back(std::move(name), it->path());
-    std::sort(files.begin(), files.end());
+    return AssetsDigest(AssetFolder({folder}));
+}
+
+std::string StateDigest::AssetsDigest(const AssetFiles& assets) {
+    // Far past any file the loader takes (JsonFileReader's 4 MiB), so none is cut short.
+    constexpr std::size_t kMaxBytes = 64u << 20;
+    std::vector<std::string> all;
+    std::string error;
+    assets.List("", true, all, error);
     std::uint64_t h = Fnv("");
-    for (const auto& [name, path] : files) {
-        h = Fnv(name + '\0', h);
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
+    for (const std::string& name : all) {
+        if (!PlayedBy(name))
             continue;
-        std::string chunk(1 << 16, '\0');
-        while (const size_t n = std::fread(chunk.data(), 1, chunk.size(), f))
-            h = Fnv(chunk.substr(0, n), h);
-        std::fclose(f);
+        // What cannot be read (a FIFO, no permission) counts by its name alone.
+        std::string bytes;
+        assets.Read(name, kMaxBytes, bytes, error);
+        h = Fnv(name + '\0', h);
+        h = Fnv(bytes, h);
     }
     return Hex(h);
 }

@@ -6,6 +6,8 @@
 
 namespace cf {
 
+class AssetFiles;
+
 class Engine;
 
 // A short fingerprint of a running game, in parts that say where two games differ: one per
@@ -51,6 +53,7 @@ class StateDigest {
     static bool ReadBack(const std::string& relative);
     // The files of an assets folder that play reads (PlayedBy), names and bytes: a recording
     // made with other models, sounds or colours replays the same.
+    static std::string AssetsDigest(const AssetFiles& assets);
     static std::string AssetsDigest(const std::string& folder);
     // Whether a file of the assets, by its path relative to the folder, can change play.
     static bool PlayedBy(const std::string& relative);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace cf {
@@ -92,12 +90,18 @@ FontAtlas::~FontAtlas() {
         stbtt_PackEnd(&impl_->pack);
 }
 
-bool FontAtlas::Load(const std::string& path) {
+bool FontAtlas::Load(std::string ttf) {
     Impl& r = *impl_;
-    std::ifstream in(path, std::ios::binary);
-    r.ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    r.loaded = !r.ttf.empty() &&
-               stbtt_InitFont(&r.info, r.ttf.data(), stbtt_GetFontOffsetForIndex(r.ttf.data(), 0));
+    if (r.packing) {
+        stbtt_PackEnd(&r.pack);
+        r.packing = false;
+    }
+    r.faces.clear();
+    r.ttf.assign(ttf.begin(), ttf.end());
+    // stb_truetype trusts the tables it is pointed at (the font is the one the build makes):
+    // bytes too short for a font's header, or not starting as a font does, are turned away.
+    const int offset = r.ttf.size() >= 12 ? stbtt_GetFontOffsetForIndex(r.ttf.data(), 0) : -1;
+    r.loaded = offset >= 0 && stbtt_InitFont(&r.info, r.ttf.data(), offset) != 0;
     if (!r.loaded)
         return false;
     r.bitmap.assign(static_cast<size_t>(kSize) * kSize, 0);

@@ -35,8 +35,9 @@ class FontAtlas {
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    // False when the file is missing or no font: then there are no labels.
-    bool Load(const std::string& path);
+    // A TrueType font's bytes (the file as read); false when they are no font: then there are
+    // no labels.
+    bool Load(std::string ttf);
     bool loaded() const;
 
     // The face of that line height in whole pixels (clamped to kMinPixels..kMaxPixels), baked

@@ -1,6 +1,9 @@
 #include "platform/gles/GlProgram.h"
 
+#include <GLES3/gl3.h>
+
 #include <array>
+#include <type_traits>
 
 namespace cf {
 
@@ -22,9 +25,11 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
     return s;
 }
 
+static_assert(std::is_same_v<GLuint, unsigned>, "GL names a program by an unsigned int");
+
 }  // namespace
 
-GLuint LinkProgram(const char* vertex, const char* fragment, std::string& error) {
+unsigned LinkProgram(const char* vertex, const char* fragment, std::string& error) {
     const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
     const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
     if (!vs || !fs) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/AssetFiles.h"
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/FloatingStick.h"
@@ -26,7 +27,9 @@ namespace cf {
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The labels' font, shipped with the assets (scripts/make-font cuts it from DejaVu Sans Bold).
+constexpr const char* kFontPath = "fonts/hud.ttf";
+constexpr std::size_t kMaxFontBytes = 16u << 20;
 // Labels standing in the world are drawn from one face, scaled: their size on the screen
 // changes with their distance anyway.
 constexpr int kWorldFacePixels = 48;
@@ -186,11 +189,14 @@ struct HudRenderer::Impl {
     GLuint vao = 0, vbo = 0, atlas = 0;
     int uploaded = -1;  // the atlas version on the GPU
     FontAtlas font;
+    bool fontTried = false;
     int drawCalls = 0;
     std::string overlay;
     const FloatingStick* stick = nullptr;
     std::vector<HudVertex> hud;
     std::map<const GameObject*, Inherited> inherited;
+
+    void LoadFont(Engine& engine);
 
     ~Impl() {
         glDeleteVertexArrays(1, &vao);
@@ -611,19 +617,30 @@ bool HudRenderer::Init(std::string& error) {
     attribute(4, 1, offsetof(HudVertex, kind));
     glBindVertexArray(0);
 
-    if (r.font.Load(kFontPath)) {
-        glGenTextures(1, &r.atlas);
-        glBindTexture(GL_TEXTURE_2D, r.atlas);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
-                     GL_UNSIGNED_BYTE, r.font.bitmap().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        r.uploaded = r.font.version();
-    }
     return true;
+}
+
+void HudRenderer::Impl::LoadFont(Engine& engine) {
+    Impl& r = *this;
+    std::string ttf, error;
+    if (!engine.assets().Read(kFontPath, kMaxFontBytes, ttf, error)) {
+        engine.log.Write(std::string("hud: no labels: cannot read ") + kFontPath + ": " + error);
+        return;
+    }
+    if (!r.font.Load(std::move(ttf))) {
+        engine.log.Write(std::string("hud: no labels: ") + kFontPath + " is not a TrueType font");
+        return;
+    }
+    glGenTextures(1, &r.atlas);
+    glBindTexture(GL_TEXTURE_2D, r.atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, r.font.bitmap().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    r.uploaded = r.font.version();
 }
 
 void HudRenderer::DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection) {
@@ -654,8 +671,12 @@ int HudRenderer::drawCalls() const {
     return impl_->drawCalls;
 }
 
-void HudRenderer::BeginFrame() {
+void HudRenderer::BeginFrame(Engine& engine) {
     impl_->drawCalls = 0;
+    if (!impl_->fontTried) {
+        impl_->fontTried = true;
+        impl_->LoadFont(engine);
+    }
     impl_->font.BeginFrame();
 }
 

@@ -21,8 +21,7 @@ class HudRenderer {
     HudRenderer(const HudRenderer&) = delete;
     HudRenderer& operator=(const HudRenderer&) = delete;
 
-    // Builds the shader and the glyph atlas; false with the reason when GL refuses. A missing
-    // font only leaves the labels out.
+    // Builds the shader; false with the reason when GL refuses.
     bool Init(std::string& error);
     // The world's panels, far ones first, depth-tested against the world drawn before them.
     void DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection);
@@ -31,8 +30,10 @@ class HudRenderer {
     void SetOverlay(std::string text);
     void SetStick(const FloatingStick* stick);
 
-    // Starts a frame: counts from zero, and a full glyph atlas is emptied here.
-    void BeginFrame();
+    // Starts a frame: counts from zero, and a full glyph atlas is emptied here. The first
+    // reads the font from the engine's assets; a missing one leaves the labels out, with one
+    // line in its log.
+    void BeginFrame(Engine& engine);
     // GL draw calls since BeginFrame.
     int drawCalls() const;
     bool hasFont() const;

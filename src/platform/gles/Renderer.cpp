@@ -58,7 +58,7 @@ bool Renderer::Init(std::string& error) {
 void Renderer::Draw(Engine& engine, int width, int height) {
     Impl& r = *impl_;
     r.drawCalls = 0;
-    r.hud.BeginFrame();
+    r.hud.BeginFrame(engine);
     r.instances = 0;
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);

@@ -16,8 +16,9 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Builds the shaders, meshes and glyph atlas; false with the reason when GL refuses.
-    // A missing font only leaves the labels out.
+    // Builds the shaders and meshes; false with the reason when GL refuses. The glyph atlas
+    // is built at the first Draw, from the engine's assets: a missing font only leaves the
+    // labels out.
     bool Init(std::string& error);
     void Draw(Engine& engine, int width, int height);
     // Lines drawn over everything in the top-left corner (frame statistics); empty for none.

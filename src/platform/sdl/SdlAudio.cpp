@@ -6,19 +6,26 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/AssetFiles.h"
 #include "platform/AudioClip.h"
 #include "platform/Log.h"
 
 namespace cf {
 
-namespace {
+// ---- clips and the mix ------------------------------------------------------------------
 
-// A WAV file in any format SDL reads, as kRate mono 16-bit samples.
-bool LoadWav(const std::string& path, std::vector<std::int16_t>& out, std::string& why) {
+ClipPlayer::ClipPlayer(std::shared_ptr<const AssetFiles> assets, std::string folder, Log& log)
+    : assets_(std::move(assets)), folder_(std::move(folder)), log_(log) {}
+
+ClipPlayer::~ClipPlayer() = default;
+
+bool ClipPlayer::Decode(const std::string& wav, std::vector<std::int16_t>& out, std::string& why) {
+    out.clear();
     SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &format, &data, &length)) {
+    SDL_RWops* file = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+    if (!file || !SDL_LoadWAV_RW(file, 1, &format, &data, &length)) {
         why = SDL_GetError();
         return false;
     }
@@ -44,21 +51,19 @@ bool LoadWav(const std::string& path, std::vector<std::int16_t>& out, std::strin
     return true;
 }
 
-}  // namespace
-
-// ---- clips and the mix ------------------------------------------------------------------
-
 std::shared_ptr<const ClipPlayer::Clip> ClipPlayer::Find(const std::string& name) {
     if (const auto it = clips_.find(name); it != clips_.end())
         return it->second;
     const bool hasExtension = name.find('.') != std::string::npos;
-    const std::string path = folder_ + "/" + name + (hasExtension ? "" : ".wav");
+    const std::string path =
+        (folder_.empty() ? "" : folder_ + "/") + name + (hasExtension ? "" : ".wav");
     auto clip = std::make_shared<Clip>();
     std::string why;
     std::shared_ptr<const Clip> found;
     if (name.empty() || name.find("..") != std::string::npos)
         why = "not a clip name";
-    else if (LoadWav(path, clip->samples, why))
+    else if (std::string wav;
+             assets_->Read(path, kMaxFileBytes, wav, why) && Decode(wav, clip->samples, why))
         found = std::move(clip);
     if (!found)
         log_.Write("sound: cannot play " + (name.empty() ? "(no name)" : name) + ": " + why);
@@ -173,13 +178,14 @@ void ClipPlayer::Mix(std::int16_t* out, int frames) {
 
 // ---- the device -------------------------------------------------------------------------
 
-std::unique_ptr<SdlAudio> SdlAudio::Open(const std::string& clipsFolder, Log& log,
+std::unique_ptr<SdlAudio> SdlAudio::Open(std::shared_ptr<const AssetFiles> assets,
+                                         const std::string& clipsFolder, Log& log,
                                          std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = std::string("SDL audio: ") + SDL_GetError();
         return nullptr;
     }
-    std::unique_ptr<SdlAudio> audio(new SdlAudio(clipsFolder, log));
+    std::unique_ptr<SdlAudio> audio(new SdlAudio(std::move(assets), clipsFolder, log));
     SDL_AudioSpec want{};
     want.freq = ClipPlayer::kRate;
     want.format = AUDIO_S16SYS;

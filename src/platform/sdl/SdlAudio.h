@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,12 +10,13 @@
 
 namespace cf {
 
+class AssetFiles;
 class Log;
 
-// One-shot clips and a music loop from a folder of WAV files, mixed into one 22 kHz mono 16-bit
-// stream. Clips are read on first use and kept; one that is missing or unreadable is reported
-// once in the log and then stays silent. Volumes are linear gains: above 1 a clip is louder
-// than recorded, up to AudioClip::kMaxGain; the sum goes through a limiter whose ceiling is
+// One-shot clips and a music loop from a folder of WAV files of the assets, mixed into one 22 kHz
+// mono 16-bit stream. Clips are read on first use and kept; one that is missing or unreadable is
+// reported once in the log and then stays silent. Volumes are linear gains: above 1 a clip is
+// louder than recorded, up to AudioClip::kMaxGain; the sum goes through a limiter whose ceiling is
 // under full scale, so loud overlaps are pressed down rather than clipped. Not thread-safe: the
 // device holds its lock around Start and Mix.
 class ClipPlayer {
@@ -38,11 +40,18 @@ class ClipPlayer {
         std::vector<std::int16_t> samples;  // at kRate, mono
     };
 
-    ClipPlayer(std::string folder, Log& log) : folder_(std::move(folder)), log_(log) {}
+    // The largest WAV file read: the longest music loop is about 0.4 MiB.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
+    // folder is a path of the assets ("audio"), "" for their root.
+    ClipPlayer(std::shared_ptr<const AssetFiles> assets, std::string folder, Log& log);
+    ~ClipPlayer();
 
     // The clip of a name ("tap.wav", or "tap" for tap.wav), loaded and converted on first use;
     // none when it cannot be read.
     std::shared_ptr<const Clip> Find(const std::string& name);
+    // A WAV file's bytes in any format SDL reads, as kRate mono samples; false with the reason.
+    static bool Decode(const std::string& wav, std::vector<std::int16_t>& out, std::string& why);
     // Plays a clip from its start over whatever is playing.
     void Start(std::shared_ptr<const Clip> clip, float volume);
     // The same with a pitch (a playback speed), a limit of voices of this clip (0: none) and
@@ -79,6 +88,7 @@ class ClipPlayer {
         bool leaving = false;
     };
     void GiveWay(Voice& v);
+    std::shared_ptr<const AssetFiles> assets_;
     std::string folder_;
     Log& log_;
     std::map<std::string, std::shared_ptr<const Clip>> clips_;  // none: could not be read
@@ -94,7 +104,8 @@ class ClipPlayer {
 class SdlAudio : public AudioService {
   public:
     // None, with the reason, when SDL has no audio device to open.
-    static std::unique_ptr<SdlAudio> Open(const std::string& clipsFolder, Log& log,
+    static std::unique_ptr<SdlAudio> Open(std::shared_ptr<const AssetFiles> assets,
+                                          const std::string& clipsFolder, Log& log,
                                           std::string& why);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
@@ -109,7 +120,8 @@ class SdlAudio : public AudioService {
     std::unique_ptr<AudioService> TakeWrapped() { return std::move(wrapped_); }
 
   private:
-    SdlAudio(const std::string& folder, Log& log) : player_(folder, log) {}
+    SdlAudio(std::shared_ptr<const AssetFiles> assets, const std::string& folder, Log& log)
+        : player_(std::move(assets), folder, log) {}
     static void Callback(void* self, std::uint8_t* stream, int bytes);
 
     ClipPlayer player_;

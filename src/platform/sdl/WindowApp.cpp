@@ -330,7 +330,7 @@ struct GameWindow::Impl final : WindowBackend::Frames {
         Services& s = engine->services;
         if (!options.assetsDir.empty()) {
             std::string why;
-            if (auto sdl = SdlAudio::Open(options.assetsDir + "/audio", engine->log, why)) {
+            if (auto sdl = SdlAudio::Open(engine->sharedAssets(), "audio", engine->log, why)) {
                 sdl->Wrap(std::move(s.audio));
                 audio = sdl.get();
                 s.audio = std::move(sdl);
