@@ -3,6 +3,9 @@
 #include "GameHarness.h"
 #include "core/SettingsMenu.h"
 #include "persistence/GameData.h"
+#include "platform/Button.h"
+#include "platform/RectTransform.h"
+#include "presentation/GameCamera.h"
 
 namespace cf::test {
 namespace {
@@ -49,8 +52,7 @@ TEST_F(SettingsMenuTest, MusicSwitchIsAPreferenceThatSilencesOnlyTheMusic) {
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->musicLabel.get(), nullptr);
     EXPECT_EQ(menu->musicLabel->text(), "Music: on");
-    Run(*g,
-        "call SettingsMenu TogglePanel\nframes 1\nclick Canvas/Settings/Panel/Music\nframes 1");
+    Run(*g, "call SettingsMenu TogglePanel\nframes 1\nclick Canvas/Settings/Panel/Music\nframes 1");
     EXPECT_EQ(menu->musicLabel->text(), "Music: off");
     const Json prefs = Json::parse(ReadFile(dir / "prefs.json"));
     EXPECT_EQ(prefs["music"], 0);
@@ -68,6 +70,69 @@ TEST_F(SettingsMenuTest, MusicSwitchIsAPreferenceThatSilencesOnlyTheMusic) {
     const auto music = Traced(*again, "music");
     ASSERT_EQ(music.size(), 1u);
     EXPECT_EQ(music[0]["clip"], "music_run.wav");
+}
+
+// Reduce motion is a preference the panel switches and the next session reads back.
+TEST_F(SettingsMenuTest, ReduceMotionSwitchIsSavedAndReadBack) {
+    auto g = Boot();
+    Run(*g, "frames 1");
+    SettingsMenu* menu = g->engine().scene.FindFirst<SettingsMenu>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->reduceMotionLabel.get(), nullptr);
+    EXPECT_EQ(menu->reduceMotionLabel->text(), "Reduce motion: off");
+    EXPECT_FALSE(GameCamera::ReduceMotion());
+    Run(*g,
+        "call SettingsMenu TogglePanel\nframes 1\nclick Canvas/Settings/Panel/ReduceMotion\n"
+        "frames 1");
+    EXPECT_TRUE(GameCamera::ReduceMotion());
+    EXPECT_EQ(menu->reduceMotionLabel->text(), "Reduce motion: on");
+    EXPECT_EQ(Json::parse(ReadFile(dir / "prefs.json"))["reduce_motion"], 1);
+    EXPECT_FALSE(Profile().contains("reduce_motion")) << "the profile keeps its format";
+
+    g.reset();
+    auto again = Boot();
+    Run(*again, "frames 1");
+    SettingsMenu* menu2 = again->engine().scene.FindFirst<SettingsMenu>();
+    EXPECT_EQ(menu2->reduceMotionLabel->text(), "Reduce motion: on");
+    EXPECT_TRUE(GameCamera::ReduceMotion());
+    Run(*again, "call SettingsMenu ToggleReduceMotion\nframes 1");
+    EXPECT_FALSE(GameCamera::ReduceMotion());
+}
+
+// A real panel: every row in one text size, a close button, and every target a thumb can hit
+// on a 390-wide phone (44 CSS px of 390 is 122 of the canvas's 1080 units).
+TEST_F(SettingsMenuTest, ThePanelClosesByItsButtonAndEveryTargetIsThumbSized) {
+    auto g = Boot();
+    Run(*g, "frames 1\nclick Canvas/Settings/Button\nframes 1");
+    SettingsMenu* menu = g->engine().scene.FindFirst<SettingsMenu>();
+    ASSERT_TRUE(menu->panel->activeSelf());
+    constexpr float kThumb = 44.0f * 1080 / 390;
+    const Transform& panel = menu->panel->transform();
+    std::vector<const Transform*> targets{panel.parent()->Find("Button")};
+    for (const char* row : {"Sound", "Music", "Vibration", "ReduceMotion", "Close"})
+        targets.push_back(panel.Find(row));
+    float labelHeight = 0;
+    for (const Transform* t : targets) {
+        ASSERT_NE(t, nullptr);
+        const GameObject& o = t->gameObject();
+        SCOPED_TRACE(o.name);
+        ASSERT_NE(o.GetComponent<Button>(), nullptr);
+        const Vec2 size = o.GetComponent<RectTransform>()->sizeDelta;
+        EXPECT_GE(size.x, kThumb);
+        EXPECT_GE(size.y, kThumb);
+        if (o.name == "Close" || o.name == "Button")
+            continue;
+        const Transform* label = t->Find("Label");
+        ASSERT_TRUE(label && label->gameObject().GetComponent<Text>());
+        const float h = label->gameObject().GetComponent<RectTransform>()->sizeDelta.y;
+        if (labelHeight == 0)
+            labelHeight = h;
+        EXPECT_EQ(h, labelHeight) << "one text size";
+    }
+    Run(*g, "click Canvas/Settings/Panel/Close\nframes 1");
+    EXPECT_FALSE(menu->panel->activeSelf());
+    Run(*g, "click Canvas/Settings/Button\nframes 1\nclick Canvas/Settings/Button\nframes 1");
+    EXPECT_FALSE(menu->panel->activeSelf()) << "the gear still opens and closes it";
 }
 
 }  // namespace

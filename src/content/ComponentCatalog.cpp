@@ -57,6 +57,7 @@
 #include "presentation/ArrowTutorial.h"
 #include "presentation/AudioManager.h"
 #include "presentation/GameCamera.h"
+#include "presentation/HudMoments.h"
 #include "presentation/PointersAnimation.h"
 #include "runner/BotsController.h"
 #include "runner/Coin.h"
@@ -148,7 +149,10 @@ const std::vector<const ComponentType*>& RegisterAllComponents() {
                                   "The player profile, level templates and current level."),
             &r.Register<PimAdsManager>("PimAdsManager", "Advertising placeholder."),
             &r.Register<GameUI>("GameUI", "The head-up display."),
-            &r.Register<SettingsMenu>("SettingsMenu", "The HUD's sound and vibration switches."),
+            &r.Register<SettingsMenu>(
+                "SettingsMenu", "The HUD's settings: sound, music, vibration, reduce motion."),
+            &r.Register<HudMoments>("HudMoments",
+                                    "Coin flights, pop-ups, the crowd's count and the banners."),
             &r.Register<GameManager>("GameManager",
                                      "Phase flags, phase controllers and the bot catalogue."),
             &r.Register<GameInput>("GameInput", "Pointer routing and the button handlers."),

@@ -76,6 +76,8 @@ GameUI::GameUI() {
         return !bots.empty() && w.Done() && (ActiveAnimationMergeTutorial(bots), true);
     });
     RegisterMethod("StopAnimationMergeTutorial", [this] { StopAnimationMergeTutorial(); });
+    RegisterMethod("LevelComplete", [this] { LevelComplete(); });
+    RegisterMethod("LevelFailed", [this] { LevelFailed(); });
 }
 
 void GameUI::Start() {
@@ -118,11 +120,26 @@ void GameUI::ActiveLvlBar(bool value) {
 void GameUI::ChangeLvlNum(int num) {
     if (lvlNum)
         lvlNum->SetText(fmt::format("Level {}", num));
+    // Every level spawn names its level: what the one before left on the HUD ends here, and
+    // no coin of it is still short on the counter.
+    levelCoins_ = 0;
+    if (moments) {
+        moments->LandAll();
+        moments->ShowLoss(false);
+    }
 }
 
 void GameUI::RefreshCoins(int money) {
-    if (cointText)
-        cointText->SetText(fmt::format("{}", money));
+    if (!cointText)
+        return;
+    const int shown = SaturatingSub(money, moments ? moments->CoinsInFlight() : 0);
+    // A payment while coins fly never shows a debt the wallet does not have.
+    cointText->SetText(fmt::format("{}", money >= 0 ? std::max(shown, 0) : shown));
+}
+
+void GameUI::ShowMoney() {
+    if (const GameData* data = GameData::Instance())
+        RefreshCoins(data->userData.money);
 }
 
 void GameUI::AddCoins(int count) {
@@ -131,7 +148,26 @@ void GameUI::AddCoins(int count) {
         return;
     data->userData.money = SaturatingAdd(data->userData.money, count);
     data->SaveUserData();
+    if (count > 0)
+        levelCoins_ = SaturatingAdd(levelCoins_, count);
     RefreshCoins(data->userData.money);
+}
+
+void GameUI::AddCoins(int count, const Vec3& from) {
+    // In the air before it is counted on the screen, so the label does not run ahead of it.
+    if (moments && count > 0)
+        moments->CoinFlight(count, Act(from));
+    AddCoins(count);
+}
+
+void GameUI::LevelComplete() {
+    if (moments)
+        moments->ShowLevelComplete(ProfileLevel(), levelCoins_);
+}
+
+void GameUI::LevelFailed() {
+    if (moments)
+        moments->ShowLoss(true);
 }
 
 bool GameUI::HasCoins() const {
@@ -240,6 +276,7 @@ void GameUI::Describe(Fields<GameUI>& f) {
         .Field("Tutorials", &GameUI::Tutorials, "Tutorial hints: 0 runner drag hint, 1 merge hint.")
         .Field("handsMerge", &GameUI::handsMerge, "The hand of the merge hint.")
         .Required()
+        .Field("moments", &GameUI::moments, "The HUD's moments: coin flights, pop-ups, banners.")
         .State("mCanvas", &GameUI::mCanvas, "The canvas's own rectangle.")
         .State("mergeTutorialCoroutine", &GameUI::mergeTutorialCoroutine,
                "The merge hint routine.");

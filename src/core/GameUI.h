@@ -8,6 +8,7 @@
 #include "platform/RectTransform.h"
 #include "platform/Ref.h"
 #include "platform/Text.h"
+#include "presentation/HudMoments.h"
 
 namespace cf {
 
@@ -30,6 +31,8 @@ class GameUI : public Behaviour {
     Ref<RectTransform> handsMerge;
     Ref<RectTransform> mCanvas;
     RoutineHandle mergeTutorialCoroutine;
+    // The HUD's moments (coin flights, pop-ups, banners); without them money shows at once.
+    Ref<HudMoments> moments;
 
     void Start() override;
 
@@ -40,6 +43,14 @@ class GameUI : public Behaviour {
     void ActiveLvlBar(bool value);
     void ChangeLvlNum(int num);
     void AddCoins(int count);
+    // Money taken at a point of the world: counted and saved now, shown when its coin lands.
+    void AddCoins(int count, const Vec3& from);
+    // The counter shows the profile's money less what is still flying to it.
+    void ShowMoney();
+    // The level just passed and the money it brought, shown over whatever comes next.
+    void LevelComplete();
+    void LevelFailed();
+    int levelCoins() const { return levelCoins_; }
     // Answers true when there was no money to take (none at all, or a debt).
     bool RemoveCoins(int count);
     // RemoveCoins would take something.
@@ -55,6 +66,7 @@ class GameUI : public Behaviour {
   private:
     void RefreshCoins(int money);
     int ProfileLevel() const;
+    int levelCoins_ = 0;  // money taken since the level's label was last set
 };
 
 }  // namespace cf

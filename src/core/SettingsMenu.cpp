@@ -3,6 +3,7 @@
 #include "persistence/GameData.h"
 #include "platform/ComponentRegistry.h"
 #include "presentation/AudioManager.h"
+#include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
 
 namespace cf {
@@ -12,6 +13,7 @@ SettingsMenu::SettingsMenu() {
     RegisterMethod("ToggleSound", [this] { ToggleSound(); });
     RegisterMethod("ToggleVibration", [this] { ToggleVibration(); });
     RegisterMethod("ToggleMusic", [this] { ToggleMusic(); });
+    RegisterMethod("ToggleReduceMotion", [this] { ToggleReduceMotion(); });
 }
 
 void SettingsMenu::Start() {
@@ -48,6 +50,11 @@ void SettingsMenu::ToggleMusic() {
     Refresh();
 }
 
+void SettingsMenu::ToggleReduceMotion() {
+    GameCamera::ReduceMotion(!GameCamera::ReduceMotion());
+    Refresh();
+}
+
 void SettingsMenu::Refresh() {
     const GameData* data = GameData::Instance();
     if (!data)
@@ -58,6 +65,9 @@ void SettingsMenu::Refresh() {
         vibrationLabel->SetText(data->Vibration() ? "Vibration: on" : "Vibration: off");
     if (musicLabel)
         musicLabel->SetText(AudioManager::MusicOn() ? "Music: on" : "Music: off");
+    if (reduceMotionLabel)
+        reduceMotionLabel->SetText(GameCamera::ReduceMotion() ? "Reduce motion: on"
+                                                              : "Reduce motion: off");
 }
 
 void SettingsMenu::Describe(Fields<SettingsMenu>& f) {
@@ -65,7 +75,9 @@ void SettingsMenu::Describe(Fields<SettingsMenu>& f) {
         .Required()
         .Field("soundLabel", &SettingsMenu::soundLabel, "Label of the sound switch.")
         .Field("vibrationLabel", &SettingsMenu::vibrationLabel, "Label of the vibration switch.")
-        .Field("musicLabel", &SettingsMenu::musicLabel, "Label of the music switch.");
+        .Field("musicLabel", &SettingsMenu::musicLabel, "Label of the music switch.")
+        .Field("reduceMotionLabel", &SettingsMenu::reduceMotionLabel,
+               "Label of the reduce-motion switch (no shakes or flashes).");
 }
 
 }  // namespace cf

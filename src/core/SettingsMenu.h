@@ -9,14 +9,15 @@ namespace cf {
 template <class T>
 class Fields;
 
-// The HUD's small settings menu: switches sound and vibration in the profile, and the music
-// in the preferences.
+// The HUD's settings panel: switches sound and vibration in the profile, and the music and
+// reduced motion in the preferences.
 class SettingsMenu : public Behaviour {
   public:
     Ref<GameObject> panel;
     Ref<Text> soundLabel;
     Ref<Text> vibrationLabel;
     Ref<Text> musicLabel;
+    Ref<Text> reduceMotionLabel;
 
     SettingsMenu();
 
@@ -25,6 +26,7 @@ class SettingsMenu : public Behaviour {
     void ToggleSound();
     void ToggleVibration();
     void ToggleMusic();
+    void ToggleReduceMotion();
 
     static void Describe(Fields<SettingsMenu>& f);
 

@@ -38,6 +38,9 @@ void WaitBarBotUI::FillBar() {
     }
     if (textCount)
         textCount->SetText(fmt::format("{0}", locCountTake));
+    // An empty bar and its "0" say nothing: the bar's parts show only while payouts are left.
+    for (Transform* part : transform().children())
+        part->gameObject().SetActive(locCountTake > 0);
 }
 
 void WaitBarBotUI::ResetBar() {

@@ -55,7 +55,7 @@ void Coin::OnTriggerEnter(Collider& other) {
 void Coin::TakeCoin(int value) {
     isTake = true;
     if (GameUI* ui = GameUI::Instance())
-        ui->AddCoins(value);
+        ui->AddCoins(value, transform().position());
     Engine::Current().scene.Destroy(&gameObject());
     HapticManager::HapticLight();
     AudioManager::Moment(AudioManager::Coin);

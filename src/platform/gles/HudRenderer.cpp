@@ -14,13 +14,13 @@
 #include "platform/Button.h"
 #include "platform/Engine.h"
 #include "platform/FloatingStick.h"
+#include "platform/HudLayout.h"
 #include "platform/Image.h"
 #include "platform/Joystick.h"
 #include "platform/Math3D.h"
 #include "platform/Text.h"
 #include "platform/gles/FontAtlas.h"
 #include "platform/gles/GlProgram.h"
-#include "platform/HudLayout.h"
 #include "platform/gles/WorldScene.h"
 
 namespace cf {
@@ -142,7 +142,7 @@ Vec4 ToVec4(const Color& c) {
 
 // How a sprite name is drawn until there are sprite pictures: a base colour the image's colour
 // tints, its shape, the caption and the icon the picture carries.
-enum class Shape { Bar, Panel, Button, Round, Hand };
+enum class Shape { Bar, Panel, Button, Round, Hand, Sheet, Bare };
 enum class Icon { None, Coin, Gear };
 struct SpriteLook {
     Vec3 base = Vec3(1);
@@ -169,6 +169,9 @@ SpriteLook LookOfSprite(const std::string& sprite) {
         {"icon_fight", {Vec3(0.95f, 0.45f, 0.15f), Shape::Round}},
         {"icon_shoot", {Vec3(0.25f, 0.7f, 0.95f), Shape::Round}},
         {"bar_back", {Vec3(1)}},
+        {"sheet", {navy, Shape::Sheet}},
+        {"dim", {Vec3(0), Shape::Sheet}},
+        {"coin", {Vec3(1), Shape::Bare, nullptr, Icon::Coin}},
     };
     const auto it = looks.find(sprite);
     return it == looks.end() ? SpriteLook{} : it->second;
@@ -385,6 +388,17 @@ struct HudRenderer::Impl {
             case Shape::Hand:
                 Hand(plane, b, c);
                 break;
+            case Shape::Bare:
+                break;
+            case Shape::Sheet: {
+                // A window or a veil: nearly square corners, whatever its size.
+                const float radius = std::min(small * 0.06f, screenPixels ? 18.0f : small);
+                RoundBox(plane, b, radius, c);
+                if (look.base != Vec3(0))
+                    Outline(plane, b, radius, std::max(1.5f, small * 0.006f),
+                            Vec4(1, 1, 1, 0.25f * c.w));
+                break;
+            }
             case Shape::Round: {
                 const float r = small * 0.5f;
                 Disc(plane, b.Centre(), r, Vec4(Vec3(c) * 0.55f, c.w));
