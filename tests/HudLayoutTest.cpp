@@ -166,15 +166,16 @@ TEST_F(HudLayoutTest, ButtonsAreHitWhereDrawnAndSmallOnesWithinAFingertip) {
 // The park's camera: as today on the design screen and anything wider; on a narrower one it
 // backs off so the park is as wide in view, within a limit.
 TEST(ParkFramingTest, TheCameraBacksOffOnNarrowScreensOnly) {
-    const Vec3 near = Caesar::CameraOffsetFor(1);
-    for (const float wide : {Caesar::kParkAspect, 844.0f / 390, 1024.0f / 768, 0.0f, -1.0f}) {
+    const Vec3 near = Caesar::CameraOffsetFor(Caesar::kParkAspect);
+    const float nearPitch = Caesar::CameraPitchFor(Caesar::kParkAspect);
+    for (const float wide : {844.0f / 390, 1024.0f / 768, 0.0f, -1.0f}) {
         EXPECT_EQ(Caesar::CameraOffsetFor(wide), near) << wide;
-        EXPECT_EQ(Caesar::CameraPitchFor(wide), Caesar::CameraPitchFor(1)) << wide;
+        EXPECT_EQ(Caesar::CameraPitchFor(wide), nearPitch) << wide;
     }
     // The view's width at the avatar goes with distance x aspect: kept from the widest in; the
     // camera looks down more steeply the farther back it is, still from behind and above.
-    float lastPitch = Caesar::CameraPitchFor(1);
-    for (const float narrow : {1080.0f / 1920, 390.0f / 844}) {
+    float lastPitch = nearPitch;
+    for (const float narrow : {1.0f, 1080.0f / 1920, 390.0f / 844}) {
         const Vec3 o = Caesar::CameraOffsetFor(narrow);
         EXPECT_NEAR(glm::length(o) / glm::length(near) * narrow, Caesar::kParkAspect, 1e-4)
             << narrow;

@@ -432,8 +432,9 @@ TEST_F(PhaseShotTest, TheParkShowsTheAvatarAndTheJoystick) {
         << "the battle was won and the park handed over";
     const RgbaImage image = Picture("idle.png");
     ExpectLabels(image, false);  // the level bar is gone in the park
-    // The avatar's head, in proportion to its body: a few hundred pixels of skin.
-    EXPECT_GT(Everywhere(image, Skin), 300);
+    // The avatar's head, in proportion to its body: a couple of hundred pixels of skin (the
+    // camera stands back on a portrait screen to keep the park's pads in view).
+    EXPECT_GT(Everywhere(image, Skin), 150);
     // The joystick where the HUD puts it (canvas (0, -500), 320 across): its ring, with the
     // knob pushed up by the script's axes, and nothing of it elsewhere at that height.
     EXPECT_GT(Count(image, 0.35f, 0.68f, 0.65f, 0.85f, Light), 3000);
