@@ -134,6 +134,20 @@ TEST_F(HudLayoutTest, AnAnchorAndTheChildrenOfAnItemFollowIt) {
     (void)child;
 }
 
+// A layer the canvas's size (a banner over a dim) is no frame of its own: what it holds keeps
+// to the same edges as its neighbours on the canvas, so a banner stays above the button under it.
+TEST_F(HudLayoutTest, WhatAFullCanvasLayerHoldsKeepsToItsOwnEdge) {
+    GameObject* layer = Item("Layer", Vec2(0), Vec2(1080, 1920));
+    Item("Banner", Vec2(0, -370), Vec2(860, 190), false, layer);
+    Item("Button", Vec2(0, -600), Vec2(500, 160), true);
+    for (const Screen& screen : {Make(844, 390), Make(1024, 768), Make(390, 844)}) {
+        const HudCanvas hud = CollectHud(e_.scene, screen).at(0);
+        const float low = -hud.size.y / 2;
+        EXPECT_NEAR(Find(hud, "Banner").centre.y - low, 1920 / 2.0f - 370, 1e-3) << screen.width;
+        EXPECT_NEAR(Find(hud, "Button").centre.y - low, 1920 / 2.0f - 600, 1e-3) << screen.width;
+    }
+}
+
 // Hits agree with the drawing: a press on a drawn button is that button's, a press beside a
 // small one goes to it only within a fingertip's 44 points, and a drawn neighbour always wins.
 TEST_F(HudLayoutTest, ButtonsAreHitWhereDrawnAndSmallOnesWithinAFingertip) {

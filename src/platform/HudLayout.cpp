@@ -37,15 +37,16 @@ float AnchorAlong(float anchor, float place, float designed) {
 
 struct Parent {
     Vec2 centre, size;
-    Vec2 shift;       // how far the layout moved this part of the canvas from its design
-    bool top = true;  // no rectangle between here and the canvas
+    Vec2 shift;  // how far the layout moved this part of the canvas from its design
+    // Per axis: no rectangle between here and the canvas but ones that fill it along that axis.
+    bool top[2] = {true, true};
 };
 
 // Each item is laid out in the rectangle of its nearest ancestor that has one (at the top, the
 // canvas's): an image or label without a rectangle of its own fills it, and a label never
 // outgrows it. An item with a rectangle right under the canvas keeps to its anchor; one the
-// canvas's designed size along an axis fills the canvas along it; everything under it moves
-// with it.
+// canvas's designed size along an axis fills the canvas along it, and what it holds keeps to
+// its own anchors along that axis; everything under any other rectangle moves with it.
 void CollectItems(GameObject& o, HudCanvas& canvas, const Parent& parent) {
     if (!o.activeInHierarchy() || o.destroyRequested())
         return;
@@ -61,23 +62,26 @@ void CollectItems(GameObject& o, HudCanvas& canvas, const Parent& parent) {
     if (rect) {
         const Vec2 at = Vec2(o.transform().position());
         item.size = RectSize(o, *rect);
-        if (parent.top) {
-            const Vec2 place = at - canvas.centre;
-            for (int axis = 0; axis < 2; ++axis) {
-                if (std::fabs(item.size[axis] - canvas.designed[axis]) < 0.5f) {
-                    item.size[axis] = canvas.size[axis];
-                    mine.shift[axis] = -place[axis];
-                } else {
-                    mine.shift[axis] =
-                        AnchorAlong(rect->anchor[axis], place[axis], canvas.designed[axis]) *
-                        (canvas.size[axis] - canvas.designed[axis]);
-                }
+        const Vec2 place = at - canvas.centre;
+        for (int axis = 0; axis < 2; ++axis) {
+            mine.top[axis] = false;
+            if (!parent.top[axis])
+                continue;
+            if (std::fabs(item.size[axis] - canvas.designed[axis]) < 0.5f) {
+                item.size[axis] = canvas.size[axis];
+                mine.shift[axis] = -place[axis];
+                // A layer that covers the canvas (a banner's dim, a hint's frame) places what
+                // it holds as the canvas would.
+                mine.top[axis] = true;
+            } else {
+                mine.shift[axis] =
+                    AnchorAlong(rect->anchor[axis], place[axis], canvas.designed[axis]) *
+                    (canvas.size[axis] - canvas.designed[axis]);
             }
         }
         item.centre = at + mine.shift;
         item.button = usable(o.GetComponent<Button>());
         item.joystick = usable(o.GetComponent<Joystick>());
-        mine.top = false;
     }
     if (rect || item.image || item.text) {
         HudItem drawn = item;
@@ -108,7 +112,7 @@ void FindCanvases(GameObject& o, const Screen& screen, std::vector<HudCanvas>& o
                                              &canvas.pixelsPerUnit);
         canvas.leastTarget = HudCanvas::kLeastTargetPoints * std::max(screen.pixelsPerPoint, 0.0f) /
                              std::max(canvas.pixelsPerUnit, 1e-6f);
-        const Parent top{canvas.centre, canvas.size, Vec2(0), true};
+        const Parent top{canvas.centre, canvas.size, Vec2(0), {true, true}};
         for (Transform* child : o.transform().children())
             CollectItems(child->gameObject(), canvas, top);
         out.push_back(std::move(canvas));
