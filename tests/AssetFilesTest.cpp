@@ -51,7 +51,8 @@ class AssetFolderTest : public ::testing::Test {
 };
 
 TEST_F(AssetFolderTest, ReadsOnlyPlainFilesInsideTheFolderAndWithinTheSize) {
-    const bool fifo = ::mkfifo((root_ / "pipe.json").c_str(), 0644) == 0;
+    const bool fifo =
+        ::mkfifo((root_ / "pipe.json").c_str(), 0644) == 0 && fs::is_fifo(root_ / "pipe.json");
     const std::string absolute = (root_ / "small.txt").string();
     struct Case {
         const char* path;

@@ -37,8 +37,11 @@ Vec2 SizeOf(const GameObject& o) {
     return r ? r->sizeDelta : Vec2(0);
 }
 
+// Whole canvas units (a thousandth of the width: nothing a player sees). Screen points come
+// through the camera's projection, whose last digits differ between the desktop's and the
+// browser's maths libraries; whole units keep a replay's HUD the same on both.
 void Place(GameObject& o, const Vec2& at) {
-    o.transform().localPosition = Vec3(at.x, at.y, 0);
+    o.transform().localPosition = Vec3(std::round(at.x), std::round(at.y), 0);
 }
 
 // Quick out, soft landing.
