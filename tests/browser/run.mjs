@@ -478,7 +478,8 @@ test("F9 offers the session as a download that replays", async () => {
   await waitFor(game, "the HUD", gameStarted, 60);
   const box = await canvasBox(game.page);
   await game.page.waitForTimeout(500);
-  await tap(game.page, box.x + kPlay.x * box.width, box.y + kPlay.y * box.height);
+  const play = playAt(box);
+  await tap(game.page, box.x + play.x * box.width, box.y + play.y * box.height);
   await waitFor(game, "the start button's click", traced("button", (t) => /start/i.test(JSON.stringify(t))), 10);
   const from = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.75 };
   await touch(game.page, "touchStart", from.x, from.y);
