@@ -137,6 +137,12 @@ async function tap(page, x, y) {
   await touch(page, "touchEnd", x, y);
 }
 
+// A tap on the start button where the HUD lays it out on a canvas of that box.
+async function tapPlay(page, box) {
+  const play = playAt(box);
+  await tap(page, box.x + play.x * box.width, box.y + play.y * box.height);
+}
+
 // The saved game as the page's database holds it, read from a page of the same origin that
 // does not start the game.
 async function storedFiles(context) {
@@ -345,8 +351,7 @@ test("a tap on PLAY starts the level and a drag moves the crowd", async () => {
   await waitFor(game, "the HUD", gameStarted, 60);
   const box = await canvasBox(game.page);
   await game.page.waitForTimeout(500);
-  const kPlay = playAt(box);
-  await tap(game.page, box.x + kPlay.x * box.width, box.y + kPlay.y * box.height);
+  await tapPlay(game.page, box);
   await waitFor(game, "the start button's click", traced("button", (t) => /start/i.test(JSON.stringify(t))), 10);
   await game.page.waitForTimeout(1500);
   // Hold a finger in the middle and drag it to the right: the crowd follows it.
@@ -478,8 +483,7 @@ test("F9 offers the session as a download that replays", async () => {
   await waitFor(game, "the HUD", gameStarted, 60);
   const box = await canvasBox(game.page);
   await game.page.waitForTimeout(500);
-  const play = playAt(box);
-  await tap(game.page, box.x + play.x * box.width, box.y + play.y * box.height);
+  await tapPlay(game.page, box);
   await waitFor(game, "the start button's click", traced("button", (t) => /start/i.test(JSON.stringify(t))), 10);
   const from = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.75 };
   await touch(game.page, "touchStart", from.x, from.y);
