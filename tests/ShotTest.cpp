@@ -29,6 +29,17 @@ int RunCommand(const std::string& command, std::string& output) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// The game's binary under a virtual display, with the leak suppressions of the GL drivers;
+// `env` goes before it (e.g. SDL's audio driver).
+int RunGame(const std::string& args, std::string& output, const std::string& env = "") {
+    static const std::string suppressions =
+        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+    return RunCommand("xvfb-run -a env " + env + (env.empty() ? "" : " ") +
+                          "LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
+                          CROWDFORGE_BINARY + " " + args,
+                      output);
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -72,14 +83,10 @@ TEST(ShotTest, ShotOfTheFirstLevelShowsTheWorldAndTheHud) {
     const std::string png = dir / "level.png";
     // The level is spawned by the first frame; the camera has not moved yet.
     test::WriteFile(dir / "run.txt", "frames 1\nshot " + png + "\n");
-    const std::string suppressions =
-        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
     std::string output;
-    const int status = RunCommand(
-        "xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
-            CROWDFORGE_BINARY + " --headless --script " + (dir / "run.txt") + " --assets " +
-            assets + " --data-dir " + (dir / "data") + " --trace " + (dir / "trace"),
-        output);
+    const int status = RunGame("--headless --script " + (dir / "run.txt") + " --assets " + assets +
+                                   " --data-dir " + (dir / "data") + " --trace " + (dir / "trace"),
+                               output);
     ASSERT_EQ(status, 0) << output;
     const std::string trace = test::ReadFile(dir / "trace");
     ASSERT_EQ(trace.find("shot_refused"), std::string::npos) << trace;
@@ -144,14 +151,11 @@ TEST(ShotTest, TheHudFontComesFromTheAssetsAndABrokenOneOnlyLeavesTheLabelsOut) 
         const std::string png = dir / "level.png";
         test::WriteFile(dir / "run.txt",
                         "frames 1\nshot " + png + "\nframes 2\nshot " + png + "\n");
-        const std::string suppressions =
-            (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
         std::string output;
-        const int status = RunCommand(
-            "xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
-                CROWDFORGE_BINARY + " --headless --script " + (dir / "run.txt") + " --assets " +
-                assets + " --data-dir " + (dir / "data") + " --trace " + (dir / "trace"),
-            output);
+        const int status =
+            RunGame("--headless --script " + (dir / "run.txt") + " --assets " + assets +
+                        " --data-dir " + (dir / "data") + " --trace " + (dir / "trace"),
+                    output);
         ASSERT_EQ(status, 0) << output;
         const std::string trace = test::ReadFile(dir / "trace");
         int lines = 0;
@@ -185,14 +189,9 @@ TEST(ShotTest, APlayerNoticeShowsNearTheBottomOnlyWhenASaveFailed) {
             test::WriteFile(dir / "data/data", "a file where the profile's folder belongs");
         const std::string png = dir / "notice.png";
         test::WriteFile(dir / "run.txt", "frames 2\nshot " + png + "\n");
-        const std::string suppressions =
-            (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
         std::string output;
-        const int status =
-            RunCommand("xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions +
-                           ":print_suppressions=0 " + CROWDFORGE_BINARY + " --headless --script " +
-                           (dir / "run.txt") + " --data-dir " + (dir / "data"),
-                       output);
+        const int status = RunGame(
+            "--headless --script " + (dir / "run.txt") + " --data-dir " + (dir / "data"), output);
         ASSERT_EQ(status, 0) << output;
         RgbaImage image;
         ASSERT_TRUE(ReadPng(png, image)) << output;
@@ -208,18 +207,15 @@ TEST(ShotTest, APlayerNoticeShowsNearTheBottomOnlyWhenASaveFailed) {
 TEST(ShotTest, OnANotchedPhoneTheHudKeepsBelowTheNotch) {
     if (!HasXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";
-    const std::string suppressions =
-        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
     auto shot = [&](const std::string& insets) {
         test::TempDir dir;
         const std::string png = dir / "phone.png";
         test::WriteFile(dir / "run.txt", "frames 2\nshot " + png + "\n");
         std::string output;
-        const int status = RunCommand(
-            "xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0 " +
-                CROWDFORGE_BINARY + " --headless --script " + (dir / "run.txt") + " --data-dir " +
-                (dir / "data") + " --window-size 390x844 --safe-area " + insets,
-            output);
+        const int status =
+            RunGame("--headless --script " + (dir / "run.txt") + " --data-dir " + (dir / "data") +
+                        " --window-size 390x844 --safe-area " + insets,
+                    output);
         EXPECT_EQ(status, 0) << output;
         RgbaImage image;
         EXPECT_TRUE(ReadPng(png, image)) << output;
@@ -243,17 +239,13 @@ TEST(ShotTest, WindowShowsTheCrowdTheHudTheStatsAndTheDebugPanel) {
         GTEST_SKIP() << "xvfb-run is not installed";
     test::TempDir dir;
     const std::string png = dir / "window.png";
-    const std::string suppressions =
-        (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
     std::string output;
     // No sound card is needed: SDL's silent driver takes the clips.
-    const int status = RunCommand(
-        "xvfb-run -a env SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" + suppressions +
-            ":print_suppressions=0 " + CROWDFORGE_BINARY +
-            " --window --stats --debug-panel --quit-after 30"
-            " --window-shot " +
+    const int status = RunGame(
+        "--window --stats --debug-panel --quit-after 30"
+        " --window-shot " +
             png + " --data-dir " + (dir / "data"),
-        output);
+        output, "SDL_AUDIODRIVER=dummy");
     ASSERT_EQ(status, 0) << output;
     RgbaImage image;
     ASSERT_TRUE(ReadPng(png, image)) << output;
@@ -349,14 +341,10 @@ class PhaseShotTest : public ::testing::Test {
         for (size_t at; (at = script.find("{dir}")) != std::string::npos;)
             script.replace(at, 5, dir.str());
         test::WriteFile(dir / "run.txt", script);
-        const std::string suppressions =
-            (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
-        status_ =
-            RunCommand("xvfb-run -a env LSAN_OPTIONS=suppressions=" + suppressions +
-                           ":print_suppressions=0 " + CROWDFORGE_BINARY + " --headless --script " +
-                           (dir / "run.txt") + " --assets " + assets + " --data-dir " +
-                           (dir / "data") + " --trace " + (dir / "trace") + " --seed 3",
-                       output_);
+        status_ = RunGame("--headless --script " + (dir / "run.txt") + " --assets " + assets +
+                              " --data-dir " + (dir / "data") + " --trace " + (dir / "trace") +
+                              " --seed 3",
+                          output_);
         trace_ = test::ReadFile(dir / "trace");
     }
     static void TearDownTestSuite() {
