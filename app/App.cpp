@@ -182,11 +182,10 @@ int RunHeadless(GameOptions options, const std::string& scriptPath,
     FolderLock lock;
     if (!LockDataFolder(options, lock))
         return 2;
-    const std::string assets = AssetsOf(options);
     Game game(std::move(options));
     game.engine().notices.SetEcho(&std::cerr);
     if (!record.empty()) {
-        recorder.Begin(game.engine(), seed, assets);
+        recorder.Begin(game.engine(), seed);
         game.SetRecorder(&recorder);
     }
     if (!game.Boot()) {
@@ -280,10 +279,9 @@ int RunWindowed(GameOptions options, GameWindow& window, const std::string& reco
     if (!LockDataFolder(options, playing->lock))
         return 2;
     const std::uint32_t seed = SeedOf(options);
-    const std::string assets = AssetsOf(options);
     Game& game = playing->game.emplace(std::move(options));
     game.engine().notices.SetEcho(&std::cerr);
-    playing->recorder.Begin(game.engine(), seed, assets);
+    playing->recorder.Begin(game.engine(), seed);
     if (!game.Boot()) {
         for (const auto& e : game.errors())
             std::cerr << e << "\n";

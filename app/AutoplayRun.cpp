@@ -205,8 +205,7 @@ AutoplayResult RunAutoplay(const GameOptions& gameOptions, const AutoplayOptions
         game->engine().notices.CarryOver(said);
         const bool recording = options.recorder && result.relaunches == 0;
         if (recording) {
-            options.recorder->Begin(game->engine(), gameOptions.seed.value_or(0),
-                                    game->options().assetsDir);
+            options.recorder->Begin(game->engine(), gameOptions.seed.value_or(0));
             game->SetRecorder(options.recorder);
         }
         if (!game->Boot()) {

@@ -56,9 +56,8 @@ Replay::Result Replay::Run(const std::string& text, const std::string& assetsDir
     options.seed = script.start().seed;
     options.echoLog = false;
     Game game(options);
-    r.sameAssets =
-        script.start().assetsDigest.empty() ||
-        StateDigest::AssetsDigest(game.options().assetsDir) == script.start().assetsDigest;
+    r.sameAssets = script.start().assetsDigest.empty() ||
+                   StateDigest::AssetsDigest(game.engine().assets()) == script.start().assetsDigest;
     if (!game.Boot()) {
         r.errors = game.errors();
         return r;

@@ -68,7 +68,7 @@ void BM_RecordedFrame(benchmark::State& state) {
         Engine& e = game.engine();
         SessionRecorder recorder;
         if (recording)
-            recorder.Begin(e, kSeed, game.options().assetsDir);
+            recorder.Begin(e, kSeed);
         if (!game.Boot()) {
             state.SkipWithError("the game did not boot");
             return;

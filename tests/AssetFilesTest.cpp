@@ -15,6 +15,7 @@
 #include "content/ContentLoader.h"
 #include "platform/AssetFolder.h"
 #include "platform/MemoryAssets.h"
+#include "platform/SessionRecorder.h"
 #include "platform/StateDigest.h"
 
 namespace cf {
@@ -166,10 +167,18 @@ TEST(MemoryAssetsTest, TheGameBootsAndPlaysFromAssetsInMemory) {
     o.echoLog = false;
     o.seed = 3;
     Game game(o);
+    // A recording names the assets the game played from, not the folder it was given.
+    SessionRecorder recorder;
+    recorder.Begin(game.engine(), 3);
+    game.SetRecorder(&recorder);
     ASSERT_TRUE(game.Boot()) << (game.errors().empty() ? "" : game.errors().front());
     for (int i = 0; i < 30; ++i)
         game.Frame();
     EXPECT_NE(game.engine().scene.FindObject("Main Camera"), nullptr);
+    recorder.End();
+    ASSERT_NE(StateDigest::AssetsDigest(o.assetsDir), StateDigest::AssetsDigest(*memory));
+    EXPECT_NE(recorder.Text().find("\nassets " + StateDigest::AssetsDigest(*memory) + "\n"),
+              std::string::npos);
 }
 
 // A problem of a file in memory is told as one in a folder: the file and the reason.

@@ -58,7 +58,7 @@ std::string Record(const std::string& script, const std::string& dataDir,
     o.echoLog = false;
     Game game(o);
     SessionRecorder recorder;
-    recorder.Begin(game.engine(), 5, game.options().assetsDir);
+    recorder.Begin(game.engine(), 5);
     game.SetRecorder(&recorder);
     EXPECT_TRUE(game.Boot());
     HeadlessScript s;

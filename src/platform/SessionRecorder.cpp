@@ -59,12 +59,12 @@ bool SessionRecorder::DecodeBase64(const std::string& text, std::string& bytes) 
     return (v & ((1u << bits) - 1)) == 0;
 }
 
-void SessionRecorder::Begin(Engine& engine, std::uint32_t seed, const std::string& assetsDir) {
+void SessionRecorder::Begin(Engine& engine, std::uint32_t seed) {
     engine_ = &engine;
     head_ = fmt::format(
         "# A recorded crowdforge session: crowdforge --headless --replay FILE plays it again.\n"
         "recording 2\nseed {}\nassets {}\n",
-        seed, StateDigest::AssetsDigest(assetsDir));
+        seed, StateDigest::AssetsDigest(engine.assets()));
     for (const auto& [path, bytes] : StateDigest::DataFiles(engine))
         head_ += bytes.empty() ? fmt::format("datafile {}\n", path)
                                : fmt::format("datafile {} {}\n", path, EncodeBase64(bytes));

@@ -23,7 +23,7 @@ class SessionRecorder {
     static constexpr std::size_t kMaxBytes = 32u << 20;
 
     // Before the boot. The engine must run with this seed (Engine::SetDeterministic).
-    void Begin(Engine& engine, std::uint32_t seed, const std::string& assetsDir);
+    void Begin(Engine& engine, std::uint32_t seed);
     // Stops hearing the engine's input; what was recorded stays.
     void End();
     bool recording() const { return engine_ != nullptr; }
