@@ -199,7 +199,8 @@ TEST(ParkFramingTest, TheCameraBacksOffOnNarrowScreensOnly) {
         EXPECT_GT(Caesar::CameraPitchFor(narrow), lastPitch);
         lastPitch = Caesar::CameraPitchFor(narrow);
     }
-    EXPECT_LE(glm::length(Caesar::CameraOffsetFor(0.1f)), glm::length(near) * 2.4f + 1e-4f);
+    EXPECT_LE(glm::length(Caesar::CameraOffsetFor(0.1f)),
+              glm::length(near) * Caesar::kFarthestBackOff + 1e-4f);
     EXPECT_LT(Caesar::CameraPitchFor(0.1f), 90);
 }
 
