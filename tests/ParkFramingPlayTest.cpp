@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -69,12 +70,14 @@ TEST(ParkFramingTest, EveryPayPadIsInViewOnPhonesAndTablets) {
         ASSERT_TRUE(result.errors.empty()) << name << ": " << result.errors.front();
         ASSERT_FALSE(view.is_null()) << name << ": the park was never framed";
         EXPECT_EQ(view["pads"].size(), 12u) << name;
+        // Each with a pad's radius (about a 30th of the shorter side) inside the screen.
+        const float margin = static_cast<float>(std::min(shape.width, shape.height)) / 30;
         for (const auto& pad : view["pads"]) {
             const float x = pad["x"], y = pad["y"];
-            EXPECT_GT(x, 0) << name << " " << pad["price"];
-            EXPECT_LT(x, shape.width) << name << " " << pad["price"];
-            EXPECT_GT(y, shape.insets.bottom) << name << " " << pad["price"];
-            EXPECT_LT(y, shape.height - shape.insets.top) << name << " " << pad["price"];
+            EXPECT_GT(x, margin) << name << " " << pad["price"];
+            EXPECT_LT(x, shape.width - margin) << name << " " << pad["price"];
+            EXPECT_GT(y, shape.insets.bottom + margin) << name << " " << pad["price"];
+            EXPECT_LT(y, shape.height - shape.insets.top - margin) << name << " " << pad["price"];
         }
     }
 }
