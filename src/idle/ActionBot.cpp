@@ -92,10 +92,9 @@ void ActionBot::SetPriceText() {
     if (i >= _triggersAction.size() || !_triggersAction[i] || !_triggersAction[i]->priceText)
         return;
     Text& label = *_triggersAction[i]->priceText;
+    label.SetText(fmt::format("{0}$", currentPrice));
     // Nothing left to pay (or no price at all): no "0$" on the pad.
     label.gameObject().SetActive(currentPrice > 0);
-    if (currentPrice > 0)
-        label.SetText(fmt::format("{0}$", currentPrice));
 }
 
 void ActionBot::ChangeMaterials(const Material& material) {
