@@ -145,7 +145,15 @@ TEST_F(HudLayoutTest, WhatAFullCanvasLayerHoldsKeepsToItsOwnEdge) {
         const float low = -hud.size.y / 2;
         EXPECT_NEAR(Find(hud, "Banner").centre.y - low, 1920 / 2.0f - 370, 1e-3) << screen.width;
         EXPECT_NEAR(Find(hud, "Button").centre.y - low, 1920 / 2.0f - 600, 1e-3) << screen.width;
+        // The layer's picture (a dim) goes to the screen's edges; nothing it holds does.
+        EXPECT_TRUE(Find(hud, "Layer").toScreenEdges) << screen.width;
+        EXPECT_FALSE(Find(hud, "Banner").toScreenEdges) << screen.width;
+        EXPECT_FALSE(Find(hud, "Button").toScreenEdges) << screen.width;
     }
+    // A layer with nothing to draw (a hint's frame) is no picture to spread.
+    layer->GetComponent<Image>()->SetEnabled(false);
+    EXPECT_FALSE(
+        Find(CollectHud(e_.scene, Make(390, 844, {0, 47, 0, 34})).at(0), "Layer").toScreenEdges);
 }
 
 // Hits agree with the drawing: a press on a drawn button is that button's, a press beside a
@@ -199,7 +207,8 @@ TEST(ParkFramingTest, TheCameraBacksOffOnNarrowScreensOnly) {
         EXPECT_GT(Caesar::CameraPitchFor(narrow), lastPitch);
         lastPitch = Caesar::CameraPitchFor(narrow);
     }
-    EXPECT_LE(glm::length(Caesar::CameraOffsetFor(0.1f)), glm::length(near) * 2.4f + 1e-4f);
+    EXPECT_LE(glm::length(Caesar::CameraOffsetFor(0.1f)),
+              glm::length(near) * Caesar::kFarthestBackOff + 1e-4f);
     EXPECT_LT(Caesar::CameraPitchFor(0.1f), 90);
 }
 

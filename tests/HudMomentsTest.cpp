@@ -69,6 +69,24 @@ TEST_F(HudMomentsTest, ATakenCoinIsSavedAtOnceAndCountedOnTheScreenWhenItLands) 
     EXPECT_EQ(Shown(), std::to_string(before + 1));
     EXPECT_EQ(Flying(), 0);
     EXPECT_EQ(PopupsShown(), std::vector<std::string>{"+1"});
+    // The pop-up stays whole, then fades by its colour's alpha (its size kept) and goes.
+    Text* popup = nullptr;
+    for (const auto& p : moments->popups)
+        if (p && p->gameObject().activeSelf())
+            popup = p.get();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->color.a, 1.0f);
+    float last = 1;
+    bool faded = false;
+    for (int i = 0; i < 120 && popup->gameObject().activeSelf(); ++i) {
+        Run(*game, "frames 1");
+        EXPECT_LE(popup->color.a, last);
+        last = popup->color.a;
+        faded = faded || (last > 0 && last < 0.5f && popup->gameObject().activeSelf());
+        EXPECT_EQ(popup->transform().localScale, Vec3(1));
+    }
+    EXPECT_TRUE(faded);
+    EXPECT_FALSE(popup->gameObject().activeSelf());
 }
 
 // A payout's pile lands all at once: the icons are capped, the amounts merged, nothing lost.

@@ -97,6 +97,52 @@ TEST_F(StationTest, PayingTakesOneStepPerDelayAndTurnsPaidOnTheStepThatReachesZe
     }
 }
 
+// A zone's bar shows only once it has progress, and the pad's price only while something is
+// left to pay: a fresh station shows its price and no empty bars.
+TEST_F(StationTest, EmptyZoneBarsAndAPriceWithNothingToPayStayHidden) {
+    auto barShown = [&](ActionBot* s, TypeTrigger t) {
+        const TriggerAction& zone = Zone(s, t);
+        return zone.imageFill->gameObject().activeSelf();
+    };
+    auto backShown = [&](ActionBot* s, TypeTrigger t) {
+        const Transform* panel = Zone(s, t).imageFill->transform().parent();
+        for (const Transform* part : panel->children())
+            if (part->gameObject().name == "Back")
+                return part->gameObject().activeSelf();
+        return true;
+    };
+    ActionBot* s = Station();
+    s->priceActivePlace = 150;
+    s->countTakeMoney = 50;
+    s->SetComponent();
+    Frames(1);
+    const Text& price = *Zone(s, TypeTrigger::PayZone).priceText;
+    EXPECT_TRUE(price.gameObject().activeSelf());
+    EXPECT_EQ(price.text(), "150$");
+    EXPECT_FALSE(barShown(s, TypeTrigger::PayZone));
+    EXPECT_FALSE(backShown(s, TypeTrigger::PayZone));
+    Stand(s, TypeTrigger::PayZone);
+    Frames(2);  // two steps paid, and the zone's bar shown after the first
+    EXPECT_EQ(price.text(), "50$");
+    EXPECT_TRUE(barShown(s, TypeTrigger::PayZone));
+    EXPECT_TRUE(backShown(s, TypeTrigger::PayZone));
+    // Paid: the bot zone opens with its hold full, so its bar is empty and hidden.
+    Frames(2);
+    EXPECT_TRUE(s->isPay);
+    EXPECT_FALSE(price.gameObject().activeSelf()) << "no 0$ on the pad";
+    Leave();
+    Frames(2);
+    EXPECT_TRUE(Shown(s, TypeTrigger::StayNewBot));
+    EXPECT_FALSE(barShown(s, TypeTrigger::StayNewBot));
+    EXPECT_FALSE(backShown(s, TypeTrigger::StayNewBot));
+    // A station with no price at all never shows "0$".
+    ActionBot* free = Station(Vec3(20, 0, 0));
+    free->priceActivePlace = 0;
+    free->SetComponent();
+    Frames(1);
+    EXPECT_FALSE(Zone(free, TypeTrigger::PayZone).priceText->gameObject().activeSelf());
+}
+
 TEST_F(StationTest, LeavingThePayZoneKeepsThePartPaidAndComingBackResumes) {
     ActionBot* s = Station();
     Stand(s, TypeTrigger::PayZone);

@@ -12,6 +12,7 @@
 #include "GameHarness.h"
 #include "bots/Bot.h"
 #include "bots/PlayerBot.h"
+#include "core/GameUI.h"
 #include "persistence/GameData.h"
 #include "platform/ArtCatalog.h"
 #include "platform/Camera.h"
@@ -19,6 +20,7 @@
 #include "platform/Math3D.h"
 #include "platform/ParticleBursts.h"
 #include "platform/Random.h"
+#include "platform/Screen.h"
 #include "platform/SkinnedMeshRenderer.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/SphereCollider.h"
@@ -257,13 +259,16 @@ TEST(WorldFeelDataTest, ABadShakeOrParticleEntryIsNamedAndTheRestKept) {
         EXPECT_EQ(pointer.rfind("/particles", 0), std::string::npos) << pointer << ": " << message;
 }
 
-// Whether a point shows in the camera's picture on a phone held upright.
-bool InPhoneView(const Camera& camera, const Vec3& p) {
+// Whether a point shows in the camera's picture on the phone the game runs on, below the
+// HUD's top bar (and the notch above it).
+bool InPhoneViewBelowTheBar(const Camera& camera, const Vec3& p) {
     const Transform& t = camera.transform();
     const Vec3 local = glm::inverse(t.rotation()) * (p - t.position());
-    const float half = std::tan(camera.fieldOfView * 0.5f * math::kDeg2Rad);
-    return local.z > 0 && std::fabs(local.y) < local.z * half &&
-           std::fabs(local.x) < local.z * half * 390.0f / 844.0f;
+    const Vec3 at = camera.WorldToScreenPoint(p);
+    const float fromTop = 1 - at.y / static_cast<float>(camera.pixelHeight());
+    const GameUI* ui = GameUI::Instance();
+    return local.z > 0 && ui && fromTop > ui->TopBarBottom() && fromTop < 1 && at.x > 0 &&
+           at.x < static_cast<float>(camera.pixelWidth());
 }
 
 // The agent wins the first level: each battle hit sparks on its frame, and the fireworks' sound
@@ -275,6 +280,10 @@ TEST(WorldFeelPlayTest, BattleHitsSparkAndTheVictorysFireworksFillTheSky) {
     o.dataDir = dir.str();
     o.echoLog = false;
     o.seed = 7;
+    // A notched phone held upright, where the sky is thinnest under the HUD's bar.
+    o.screen.width = 390;
+    o.screen.height = 844;
+    o.screen.insets = Screen::Insets{0, 47, 0, 34};
     AutoplayOptions ap;
     ap.seed = 7;
     ap.levels = 1;
@@ -315,7 +324,7 @@ TEST(WorldFeelPlayTest, BattleHitsSparkAndTheVictorysFireworksFillTheSky) {
             ASSERT_NE(camera, nullptr);
             for (const ParticleBursts::Burst* b : newShells) {
                 ++shells;
-                shellsSeen += InPhoneView(*camera, b->position) ? 1 : 0;
+                shellsSeen += InPhoneViewBelowTheBar(*camera, b->position) ? 1 : 0;
                 const Transform& eye = camera->transform();
                 const Vec3 local = glm::inverse(eye.rotation()) * (b->position - eye.position());
                 EXPECT_GT(local.y, 0) << "in the upper half of the picture";

@@ -5,6 +5,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
 #include "presentation/AudioManager.h"
+#include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
 #include "runner/BotsController.h"
 
@@ -43,6 +44,8 @@ void EnemyBot::OnTriggerEnter(Collider& other) {
 
 Routine EnemyBot::PunchAnim(PlayerBot* targetBot) {
     const Ref<PlayerBot> target(targetBot);
+    if (GameCamera* cam = GameCamera::Instance())
+        cam->FrameDuel((transform().position() + target->transform().position()) * 0.5f + kRise);
     target->MoveToTarget(target->transform().position() + kRise, false, true, kRiseSeconds);
     co_await StartCoroutine(
         MoveAnimation(transform().position() + kRise, false, true, kRiseSeconds));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "persistence/GameData.h"
 #include "platform/Button.h"
@@ -259,6 +260,31 @@ Vec2 GameUI::Act(const Vec3& position) const {
     const Vec2 size =
         HudCanvas::LaidOutSize(mCanvas->sizeDelta, Vec2(safe.width, safe.height), nullptr);
     return Vec2((fx - 0.5f) * size.x, (fy - 0.5f) * size.y);
+}
+
+float GameUI::TopBarBottom() const {
+    const int height = Screen::Height();
+    if (!mCanvas || height <= 0)
+        return 0;
+    const Rect safe = Screen::SafeArea();
+    float perUnit = 1;
+    HudCanvas::LaidOutSize(mCanvas->sizeDelta, Vec2(safe.width, safe.height), &perUnit);
+    // The bar's parts stand in the canvas's top third, which keeps to the top edge (HudLayout):
+    // their distance from it in canvas units is the same on every screen.
+    const Transform* coins = cointText ? cointText->transform().parent() : nullptr;
+    const GameObject* parts[] = {lvlBar.get(), coins ? &coins->gameObject() : nullptr,
+                                 moments ? moments->progressBar.get() : nullptr};
+    const float canvasTop = mCanvas->transform().position().y + mCanvas->sizeDelta.y * 0.5f;
+    float units = 0;
+    for (const GameObject* o : parts) {
+        const auto* rect = o ? o->GetComponent<RectTransform>() : nullptr;
+        if (!rect)
+            continue;
+        const float half = rect->sizeDelta.y * std::fabs(o->transform().lossyScale().y) * 0.5f;
+        units = std::max(units, canvasTop - (o->transform().position().y - half));
+    }
+    const float inset = static_cast<float>(height) - (safe.y + safe.height);
+    return std::clamp((inset + units * perUnit) / static_cast<float>(height), 0.0f, 1.0f);
 }
 
 void GameUI::Describe(Fields<GameUI>& f) {

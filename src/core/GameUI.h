@@ -60,6 +60,10 @@ class GameUI : public Behaviour {
     void StopAnimationMergeTutorial();
     Routine AnimationMergeTutorial(std::vector<Ref<GameObject>> bots);
     Vec2 Act(const Vec3& position) const;
+    // How far down the screen the bar along its top (level, money, track progress) reaches, as
+    // a fraction of the screen's height from its top edge, notch included; what the world
+    // shows there is hidden behind it.
+    float TopBarBottom() const;
 
     static void Describe(Fields<GameUI>& f);
 

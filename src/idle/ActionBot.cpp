@@ -89,8 +89,12 @@ void ActionBot::FillTrigger(TypeTrigger zone, int current, int max) {
 
 void ActionBot::SetPriceText() {
     const auto i = static_cast<size_t>(Index(TypeTrigger::PayZone));
-    if (i < _triggersAction.size() && _triggersAction[i] && _triggersAction[i]->priceText)
-        _triggersAction[i]->priceText->SetText(fmt::format("{0}$", currentPrice));
+    if (i >= _triggersAction.size() || !_triggersAction[i] || !_triggersAction[i]->priceText)
+        return;
+    Text& label = *_triggersAction[i]->priceText;
+    label.SetText(fmt::format("{0}$", currentPrice));
+    // Nothing left to pay (or no price at all): no "0$" on the pad.
+    label.gameObject().SetActive(currentPrice > 0);
 }
 
 void ActionBot::ChangeMaterials(const Material& material) {

@@ -344,10 +344,9 @@ void Caesar::ActiveRunAnimation(bool value) {
 namespace {
 // How far back the park camera goes on a screen that shape: 1 from kParkAspect up.
 float BackOff(float aspect) {
-    constexpr float kFarthest = 2.4f;
     if (!(aspect > 0) || aspect >= Caesar::kParkAspect)
         return 1;
-    return std::min(Caesar::kParkAspect / aspect, kFarthest);
+    return std::min(Caesar::kParkAspect / aspect, Caesar::kFarthestBackOff);
 }
 constexpr float kSteeperPerStep = 10;  // degrees of pitch per step of backing off
 }  // namespace
@@ -369,11 +368,49 @@ Vec3 Caesar::CameraOffsetFor(float aspect) {
     return Vec3(0, turned.y, turned.x) * k;
 }
 
+float Caesar::FramedX(float avatarX, float lo, float hi, float halfView) {
+    if (!(hi >= lo))
+        return avatarX;
+    const float middle = (lo + hi) * 0.5f;
+    const float slack = std::max(0.0f, halfView - (hi - lo) * 0.5f);
+    return std::clamp(avatarX, middle - slack, middle + slack);
+}
+
+float Caesar::FramingShift(const Vec3& offset) const {
+    GameManager* gm = GameManager::Instance();
+    const Camera* view = Camera::main();
+    if (!gm || !gm->IdleSetting || !view)
+        return 0;
+    const Vec3 avatar = transform().position();
+    const Vec3 eye = avatar + offset;
+    const Vec3 forward = view->transform().forward();
+    float lo = 0, hi = 0, nearest = 0;
+    bool any = false;
+    for (const auto& station : gm->IdleSetting->countActions)
+        if (station)
+            for (const auto& zone : station->_triggersAction)
+                if (zone) {
+                    const Vec3 p = zone->transform().position();
+                    const float depth = glm::dot(p - eye, forward);
+                    lo = any ? std::min(lo, p.x) : p.x;
+                    hi = any ? std::max(hi, p.x) : p.x;
+                    nearest = any ? std::min(nearest, depth) : depth;
+                    any = true;
+                }
+    if (!any || nearest <= 0)
+        return 0;
+    // The view is narrowest at the nearest pad's depth (a fixed vertical field of view).
+    const float halfView = nearest * std::tan(view->fieldOfView * 0.5f * math::kDeg2Rad) *
+                           std::max(ScreenAspect(), 0.1f);
+    return FramedX(avatar.x, lo - kPadMargin, hi + kPadMargin, halfView) - avatar.x;
+}
+
 void Caesar::Update() {
     GameCamera* cam = GameCamera::Instance();
     if (!cam || cam->followObjectCamera.get() != &gameObject())
         return;
-    const Vec3 want = CameraOffsetFor(ScreenAspect());
+    Vec3 want = CameraOffsetFor(ScreenAspect());
+    want.x += FramingShift(want);
     if (cam->offset != want)
         cam->offset = want;
     // A screen turned or resized after the turn to the park: the pitch follows at once.

@@ -71,7 +71,14 @@ class Caesar : public Behaviour {
     // rather than the country beyond it.
     static float CameraPitchFor(float aspect);
     // The narrowest screen shape that sees that much of the park from the nearest offset.
-    static constexpr float kParkAspect = 1.1f;
+    static constexpr float kParkAspect = 1.3f;
+    static constexpr float kFarthestBackOff = 3.0f;
+    // Where along x the camera looks from: at the avatar while the pads from lo to hi (with
+    // their margins) stay within halfView of it; else as near it as keeps them all in view,
+    // and at their middle when they are wider than the view.
+    static float FramedX(float avatarX, float lo, float hi, float halfView);
+    // Pads and their labels reach this far beyond a zone's centre.
+    static constexpr float kPadMargin = 3.0f;
 
   private:
     // Once the park's camera has settled at the start: where every pay pad shows on the screen,
@@ -79,6 +86,8 @@ class Caesar : public Behaviour {
     void TraceParkView();
     bool parkViewDue_ = false;
     float pitchedFor_ = -1;  // the screen shape the park camera's pitch was last set for
+    // The camera's sideways shift from the avatar that keeps every pad in view.
+    float FramingShift(const Vec3& offset) const;
 
     Routine ActionsCaesar(PlayerBot* botResurs);
     void ActiveHandAnimation();

@@ -24,9 +24,22 @@ void TriggerAction::OnTriggerExit(Collider& other) {
     _actionBot->StopTrigger(_typeTrigger);
 }
 
+void TriggerAction::Start() {
+    // So a fresh zone never shows its empty bar for a frame.
+    Update();
+}
+
 void TriggerAction::Update() {
-    if (imageFill)
-        imageFill->fillAmount = FillAmount();
+    if (!imageFill)
+        return;
+    const float fill = FillAmount();
+    imageFill->fillAmount = fill;
+    // An empty bar says nothing: the bar's pictures (its back and fill) show once it has some
+    // progress. The price beside them keeps its own visibility.
+    if (Transform* panel = imageFill->transform().parent())
+        for (Transform* part : panel->children())
+            if (part->gameObject().GetComponent<Image>())
+                part->gameObject().SetActive(fill > 0);
 }
 
 void TriggerAction::Filling(int _currentPrice, int _maxPrice) {

@@ -25,6 +25,7 @@ class TriggerAction : public Behaviour {
 
     void OnTriggerStay(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
+    void Start() override;
     void Update() override;
 
     void Filling(int _currentPrice, int _maxPrice);

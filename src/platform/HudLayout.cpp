@@ -80,6 +80,7 @@ void CollectItems(GameObject& o, HudCanvas& canvas, const Parent& parent) {
             }
         }
         item.centre = at + mine.shift;
+        item.toScreenEdges = item.image && mine.top[0] && mine.top[1];
         item.button = usable(o.GetComponent<Button>());
         item.joystick = usable(o.GetComponent<Joystick>());
     }

@@ -24,6 +24,9 @@ struct HudItem {
     Text* text = nullptr;
     Button* button = nullptr;
     Joystick* joystick = nullptr;
+    // A picture as large as the whole canvas (a banner's dim): drawn to the screen's edges,
+    // under the notch and the home bar too, while what it holds stays in the safe area.
+    bool toScreenEdges = false;
     bool Contains(const Vec2& p) const;
 };
 

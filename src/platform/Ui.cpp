@@ -33,7 +33,8 @@ void Text::SetText(const std::string& value) {
 }
 
 void Text::Describe(Fields<Text>& f) {
-    f.Field("text", &Text::text_, "The label's text.");
+    f.Field("text", &Text::text_, "The label's text.")
+        .Field("color", &Text::color, "Tint of the letters, RGBA 0..1; the alpha fades it.");
 }
 
 void InputField::Describe(Fields<InputField>& f) {

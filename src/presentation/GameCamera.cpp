@@ -1,5 +1,8 @@
 #include "presentation/GameCamera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/GameUI.h"
 #include "persistence/SettingsUtils.h"
 #include "platform/Camera.h"
@@ -13,6 +16,11 @@
 #include "platform/Time.h"
 
 namespace cf {
+
+namespace {
+// Between the HUD's top bar and a duel's highest figure, as a fraction of the screen's height.
+constexpr float kDuelMargin = 0.03f;
+}  // namespace
 
 GameCamera* GameCamera::Instance() {
     return _Instance.Get();
@@ -130,12 +138,56 @@ void GameCamera::ShakerCamera(float r, float m, float f1, float f2) {
         shaker->ShakeOnce(r, m, f1, f2);
 }
 
+void GameCamera::FrameDuel(const Vec3& risenFeet) {
+    duelPoint_ = risenFeet + Vec3(0, kDuelHeadroom, 0);
+    duelHold_ = kDuelFrameSeconds;
+}
+
+float GameCamera::BackOffToShow(const Vec3& eye, const Vec3& forward, const Vec3& up,
+                                float fovDegrees, const Vec3& point, float fromTop) {
+    const float tanHalf = std::tan(fovDegrees * 0.5f * math::kDeg2Rad);
+    // Going back along the line of sight keeps the point's height over that line and adds to
+    // its depth: the least depth that brings it low enough in the picture.
+    const float height = glm::dot(point - eye, up);
+    const float depth = glm::dot(point - eye, forward);
+    const float most = 1 - 2 * std::clamp(fromTop, 0.0f, 0.45f);  // of the half height
+    if (height <= 0 || tanHalf <= 0)
+        return 0;
+    return std::clamp(height / (most * tanHalf) - depth, 0.0f, kMostDuelBack);
+}
+
+Vec3 GameCamera::DuelFraming(const Transform& anchor) {
+    const float dt = Time::deltaTime();
+    float want = 0;
+    const Camera* view = gameObject().GetComponent<Camera>();
+    if (duelHold_ > 0 && view) {
+        duelHold_ -= dt;
+        const GameUI* ui = GameUI::Instance();
+        const float barBottom = ui ? ui->TopBarBottom() : 0.0f;
+        want = BackOffToShow(anchor.position(), anchor.forward(), anchor.up(), view->fieldOfView,
+                             duelPoint_, barBottom + kDuelMargin);
+        // Never closer again within one duel, so the figures falling back do not pull it in
+        // and out.
+        want = std::max(want, duelBack_ * (duelHold_ > 0 ? 1.0f : 0.0f));
+    }
+    // Eased both ways; slower while the player asks for reduced motion.
+    const float settle = ReduceMotion() ? 0.6f : 0.2f;
+    duelBack_ += (want - duelBack_) * std::min(1.0f, dt / settle);
+    if (duelBack_ < 1e-3f)
+        duelBack_ = 0;
+    return -anchor.forward() * duelBack_;
+}
+
 Routine GameCamera::FixedMoveCamAnim(Ref<GameObject> followObj) {
     followObjectCamera = followObj;
+    duelBack_ = 0;
+    duelHold_ = 0;
     for (;;) {
         // A destroyed target leaves the camera where it is.
-        if (followObjectCamera)
-            transform().SetPosition(followObjectCamera->transform().position());
+        if (followObjectCamera) {
+            const Transform& anchor = followObjectCamera->transform();
+            transform().SetPosition(anchor.position() + DuelFraming(anchor));
+        }
         co_await NextFrame{};
     }
 }

@@ -188,7 +188,7 @@ void HudMoments::Popup(const std::string& text, const Vec2& at) {
     const Vec2 start = Inside(at, SizeOf(o) + Vec2(0, 2 * popupRise));
     rising_[i] = Rising{0, start};
     Place(o, start);
-    o.transform().localScale = Vec3(1);
+    label->color.a = 1;
     o.SetActive(true);
 }
 
@@ -206,9 +206,8 @@ void HudMoments::UpdatePopups(float dt) {
             continue;
         }
         Place(o, r.from + Vec2(0, popupRise * EaseOut(k)));
-        // The labels have no colour of their own: the last third shrinks away in place of a fade.
-        const float s = k < 0.66f ? 1.0f : 1 - (k - 0.66f) / 0.34f;
-        o.transform().localScale = Vec3(std::max(s, 0.05f));
+        // Whole for two thirds of its time, then fading out.
+        label->color.a = k < 0.66f ? 1.0f : 1 - (k - 0.66f) / 0.34f;
     }
 }
 

@@ -29,6 +29,12 @@ class WorldFeel {
     static bool FlashAllowed();
 
     static constexpr float kChest = 1.1f;
+    // How far from the camera the shells burst, and how far a burst's stars reach from its
+    // centre (their spread and size as the world's look draws them).
+    static constexpr float kShellDistance = 40.0f;
+    static constexpr float kShellReach = 4.8f;
+    // How much of a burst's reach stays below the HUD's top bar, its centre lowest.
+    static constexpr float kShellBelowBar = 0.5f;
 };
 
 }  // namespace cf

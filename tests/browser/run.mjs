@@ -319,6 +319,7 @@ test("on phone screens the park's camera keeps every pay pad in view", async () 
   const shapes = [
     { name: "phone", context: kPhone },
     { name: "phone on its side", context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+    { name: "tablet", context: { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
   ];
   const seen = [];
   for (const shape of shapes) {
@@ -330,17 +331,14 @@ test("on phone screens the park's camera keeps every pay pad in view", async () 
     await context.close();
     if (errors.length) throw new Error(errors.join("; "));
     const [w, h] = view.screen;
-    if (!view.pads.length) throw new Error(`${shape.name}: the park showed no pay pad`);
-    // The pads of the stations either side of the path and of the next column (within 17 m
-    // of the avatar sideways; the farthest column comes into view as the avatar walks), each
-    // with a pad's radius (about a 30th of the shorter side) inside the screen.
+    // Every station's pay pad, each with a pad's radius (about a 30th of the shorter side)
+    // inside the screen, from the start of the park on.
+    if (view.pads.length < 12) throw new Error(`${shape.name}: only ${view.pads.length} pay pads traced`);
     const margin = Math.min(w, h) / 30;
-    const near = view.pads.filter((p) => Math.abs(p.side) <= 17);
-    if (near.length < 8) throw new Error(`${shape.name}: only ${near.length} pads near the path`);
-    const out = near.filter((p) => !(p.x >= margin && p.x <= w - margin && p.y >= margin && p.y <= h - margin));
+    const out = view.pads.filter((p) => !(p.x >= margin && p.x <= w - margin && p.y >= margin && p.y <= h - margin));
     if (out.length)
       throw new Error(`${shape.name} (${w} x ${h}): pads off the screen: ${out.map((p) => `${p.price} at ${p.x.toFixed(0)}, ${p.y.toFixed(0)}`).join("; ")}`);
-    seen.push(`${shape.name}: ${near.length} of ${view.pads.length} pads checked`);
+    seen.push(`${shape.name}: all ${view.pads.length} pads in view`);
   }
   return seen.join(", ");
 });

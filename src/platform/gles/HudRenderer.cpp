@@ -296,9 +296,9 @@ struct HudRenderer::Impl {
     // height allows and shrunk to its width. In pixels (screenPixels) each line is drawn from
     // the face of its exact size on whole pixels; in the world from one face, scaled.
     void Label(const Plane& plane, const std::string& utf8, const Box& box, bool screenPixels,
-               bool leftAligned = false) {
+               bool leftAligned = false, const Vec4& tint = Vec4(1)) {
         const std::string text = FontAtlas::Printable(utf8);
-        if (text.empty() || !font.loaded())
+        if (text.empty() || !font.loaded() || tint.w <= 0)
             return;
         std::vector<std::string> lines;
         for (size_t at = 0;;) {
@@ -349,8 +349,11 @@ struct HudRenderer::Impl {
                                           Vec2(0, o),  Vec2(-o, -o), Vec2(o, -o),
                                           Vec2(-o, o), Vec2(o, o),   Vec2(0)};
         for (size_t pass = 0; pass < offsets.size(); ++pass) {
+            // The outline's passes overlap and their opacities compound (1 - 0.15^passes): a
+            // faded label scales that exponent, so the outline fades with its letters.
+            const float outlineAlpha = 1 - std::pow(0.15f, std::min(tint.w, 1.0f));
             const Vec4 color =
-                pass + 1 < offsets.size() ? Vec4(0.08f, 0.08f, 0.14f, 0.85f) : Vec4(1);
+                pass + 1 < offsets.size() ? Vec4(0.08f, 0.08f, 0.14f, outlineAlpha) : tint;
             for (size_t i = 0; i < lines.size(); ++i) {
                 const float width = face->Width(lines[i]) * scale;
                 const float left =
@@ -497,7 +500,7 @@ struct HudRenderer::Impl {
             if (item.object)
                 inherited[item.object] = mine;
             if (item.text)
-                Label(plane, item.text->text(), box, screenPixels);
+                Label(plane, item.text->text(), box, screenPixels, false, ToVec4(item.text->color));
         }
     }
 
@@ -555,8 +558,10 @@ struct HudRenderer::Impl {
             std::vector<Box> boxes;
             const Vec2 perUnit = canvas.areaSize * screen / glm::max(canvas.size, Vec2(1e-6f));
             for (const HudItem& item : canvas.items)
-                boxes.push_back(
-                    Box::Around(canvas.CanvasToScreen(item.centre, screen), item.size * perUnit));
+                boxes.push_back(item.toScreenEdges
+                                    ? Box{Vec2(0), screen}
+                                    : Box::Around(canvas.CanvasToScreen(item.centre, screen),
+                                                  item.size * perUnit));
             Items(pixels, canvas.items, boxes, true);
             // The idle joystick shows only while something drives it: at rest where the HUD
             // puts it when keys or a script push its knob, else where the finger holds the
@@ -657,14 +662,44 @@ void HudRenderer::Impl::LoadFont(Engine& engine) {
     r.uploaded = r.font.version();
 }
 
-void HudRenderer::DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection) {
+float HudRenderer::WorldLabelGrowth(float labelUnits, float pixelsPerUnit, float pixelsPerPoint) {
+    const float points = labelUnits * pixelsPerUnit / std::max(pixelsPerPoint, 1e-3f);
+    if (!(points > 0))
+        return 1;
+    return std::clamp(kLeastWorldLabelPoints / points, 1.0f, kMostWorldLabelGrowth);
+}
+
+void HudRenderer::DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection,
+                             float viewportHeight, float pixelsPerPoint) {
     Impl& r = *impl_;
     r.hud.clear();
+    auto screenY = [&](const Vec3& p) {
+        const Vec4 clip = viewProjection * Vec4(p, 1);
+        return clip.w > 1e-4f ? clip.y / clip.w * viewportHeight * 0.5f : 0.0f;
+    };
     for (const WorldPanel& panel : panels) {
+        // The smallest label's line height, in panel units (as Label sizes it).
+        float least = 0;
+        for (const HudItem& item : panel.items)
+            if (item.text && !item.text->text().empty()) {
+                const auto lines = static_cast<float>(
+                    std::count(item.text->text().begin(), item.text->text().end(), '\n') + 1);
+                const float units = item.size.y * 0.75f / lines;
+                least = least > 0 ? std::min(least, units) : units;
+            }
+        WorldPanel drawn = panel;
+        if (least > 0) {
+            constexpr float kStep = 100;  // units: a span the projection resolves well
+            const float perUnit =
+                std::fabs(screenY(panel.origin + panel.y * kStep) - screenY(panel.origin)) / kStep;
+            const float grow = WorldLabelGrowth(least, perUnit, pixelsPerPoint);
+            drawn.x *= grow;
+            drawn.y *= grow;
+        }
         std::vector<Box> boxes;
         for (const HudItem& item : panel.items)
             boxes.push_back(Box::Around(item.centre, item.size));
-        r.Items(Plane::OfPanel(panel), panel.items, boxes, false);
+        r.Items(Plane::OfPanel(drawn), panel.items, boxes, false);
     }
     r.Flush(viewProjection, false);
 }

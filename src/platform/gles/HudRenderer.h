@@ -23,8 +23,17 @@ class HudRenderer {
 
     // Builds the shader; false with the reason when GL refuses.
     bool Init(std::string& error);
-    // The world's panels, far ones first, depth-tested against the world drawn before them.
-    void DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection);
+    // The world's panels, far ones first, over the world drawn before them, in a viewport
+    // that many pixels high. A panel whose smallest label would be shorter than
+    // kLeastWorldLabelPoints is drawn larger about its origin, so a price stays readable on a
+    // small screen.
+    void DrawPanels(const std::vector<WorldPanel>& panels, const Mat4& viewProjection,
+                    float viewportHeight, float pixelsPerPoint);
+    static constexpr float kLeastWorldLabelPoints = 14;
+    static constexpr float kMostWorldLabelGrowth = 2.5f;
+    // How much larger a panel is drawn: its smallest label is `labelUnits` panel units high
+    // and one unit spans `pixelsPerUnit` pixels on the screen.
+    static float WorldLabelGrowth(float labelUnits, float pixelsPerUnit, float pixelsPerPoint);
     // Everything on the screen over the world, in a viewport of width x height pixels.
     void DrawScreen(Engine& engine, int width, int height);
     void SetOverlay(std::string text);

@@ -36,7 +36,8 @@ struct Renderer::Impl {
 
         // Bars and labels over the world and its figures (no depth test: a price stays readable
         // while the avatar pays on its pad), far ones first.
-        hud.DrawPanels(world.panels, viewProjection);
+        hud.DrawPanels(world.panels, viewProjection, static_cast<float>(height),
+                       engine.screen.pixelsPerPoint);
         glDepthMask(GL_TRUE);
     }
 };
