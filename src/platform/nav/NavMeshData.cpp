@@ -10,11 +10,12 @@
 #include <Recast.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <utility>
+#include <vector>
+
+#include "platform/ParallelFor.h"
 
 namespace cf {
 
@@ -460,32 +461,14 @@ std::shared_ptr<const NavBake> NavMeshData::BakeTiles(const NavGeometry& g,
         }
         out.failed = false;
     };
-    std::atomic<size_t> nextTile{0};
-    auto worker = [&] {
+    ParallelFor(outs.size(), kBakeThreads, [&](size_t k) {
         rcContext tctx(false);
         std::vector<int> tileTris;
         std::vector<unsigned char> tileAreas;
-        for (size_t k = nextTile++; k < outs.size(); k = nextTile++)
-            buildTile(static_cast<int>(k % static_cast<size_t>(tw)),
-                      static_cast<int>(k / static_cast<size_t>(tw)), tctx, tileTris, tileAreas,
-                      outs[k]);
-    };
-#ifdef __EMSCRIPTEN__
-    worker();  // no threads in the browser build
-#else
-    {
-        const size_t helpers =
-            std::min<size_t>({kBakeThreads - 1, outs.size() > 0 ? outs.size() - 1 : 0,
-                              std::max(std::thread::hardware_concurrency(), 1u) - 1});
-        std::vector<std::thread> threads;
-        threads.reserve(helpers);
-        for (size_t i = 0; i < helpers; ++i)
-            threads.emplace_back(worker);
-        worker();
-        for (std::thread& t : threads)
-            t.join();
-    }
-#endif
+        buildTile(static_cast<int>(k % static_cast<size_t>(tw)),
+                  static_cast<int>(k / static_cast<size_t>(tw)), tctx, tileTris, tileAreas,
+                  outs[k]);
+    });
     bool failed = false;
     for (TileOut& out : outs) {
         failed |= out.failed;
