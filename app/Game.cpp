@@ -31,7 +31,8 @@ bool Game::Boot() {
     RegisterAllComponents();
     std::vector<DataError> problems;
     ContentLoader loader;
-    if (!loader.LoadAll(engine_.assets(), engine_.templates, problems)) {
+    // The levels are read when first played: the start reads what its first frame spawns.
+    if (!loader.LoadForPlay(engine_.sharedAssets(), engine_.templates, problems)) {
         for (const auto& p : problems)
             errors_.push_back(p.ToString());
         return false;

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/AssetFolder.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Template.h"
 #include "platform/TemplateRef.h"
 
 namespace cf {
@@ -663,6 +665,73 @@ TEST_F(ContentLoaderTest, PathsUnderAFewOrManyChildrenResolveAlike) {
             EXPECT_NE(errors_[0].message.find(c.fragment), std::string::npos) << ErrorList();
         }
     }
+}
+
+// The game's start names the levels and reads each when first played; what it reads must be the
+// very tree the whole folder's load makes, and only after the ask.
+bool SameDesc(const ObjectDesc& a, const ObjectDesc& b, std::string& where) {
+    const auto differ = [&](const char* what) {
+        where = a.name + ": " + what;
+        return false;
+    };
+    if (a.name != b.name || a.tag != b.tag || a.id != b.id || a.layer != b.layer ||
+        a.active != b.active)
+        return differ("name, tag, id, layer or active");
+    if (a.position != b.position || a.rotation != b.rotation || a.scale != b.scale)
+        return differ("pose");
+    if (a.components.size() != b.components.size() || a.children.size() != b.children.size())
+        return differ("counts");
+    for (size_t i = 0; i < a.components.size(); ++i)
+        if (a.components[i].type != b.components[i].type ||
+            a.components[i].scope != b.components[i].scope ||
+            a.components[i].fields.get() != b.components[i].fields.get())
+            return differ("a component");
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (!SameDesc(a.children[i], b.children[i], where))
+            return false;
+    return true;
+}
+
+TEST(ContentLoaderPlayTest, ALevelReadWhenFirstPlayedIsTheTreeOfTheWholeLoad) {
+    std::vector<DataError> errors;
+    TemplateLibrary whole, play;
+    ASSERT_TRUE(ContentLoader().LoadAll(CROWDFORGE_TEST_ASSETS, whole, errors));
+    ASSERT_TRUE(ContentLoader().LoadForPlay(
+        std::make_shared<AssetFolder>(std::vector<std::string>{CROWDFORGE_TEST_ASSETS}), play,
+        errors));
+    ASSERT_EQ(whole.all().size(), play.all().size());
+    int levels = 0;
+    for (const auto& [path, t] : whole.all()) {
+        SCOPED_TRACE(path);
+        const Template* p = play.Find(path);
+        ASSERT_NE(p, nullptr);
+        const bool level = path.rfind("levels/", 0) == 0;
+        EXPECT_EQ(p->unread, level);
+        EXPECT_EQ(p->roots.empty(), level);
+        std::string why;
+        ASSERT_TRUE(play.Ready(*p, &why)) << why;
+        ASSERT_TRUE(play.Ready(*p)) << "asked again";
+        ASSERT_EQ(p->roots.size(), t->roots.size());
+        for (size_t i = 0; i < t->roots.size(); ++i) {
+            std::string where;
+            EXPECT_TRUE(SameDesc(t->roots[i], p->roots[i], where)) << where;
+        }
+        levels += level;
+    }
+    EXPECT_GT(levels, 30);
+}
+
+// A library with templates added unread and nowhere to read them from says so.
+TEST(ContentLoaderPlayTest, AnUnreadTemplateWithoutASourceIsNotReady) {
+    TemplateLibrary lib;
+    auto t = std::make_unique<Template>();
+    t->path = "levels/a.json";
+    t->unread = true;
+    const Template& added = lib.Add(std::move(t));
+    std::string why;
+    EXPECT_FALSE(lib.Ready(added, &why));
+    EXPECT_NE(why.find("levels/a.json"), std::string::npos);
+    EXPECT_TRUE(added.roots.empty());
 }
 
 }  // namespace

@@ -369,5 +369,54 @@ TEST(HeadlessScriptTest, BadLinesAreReportedBeforeAnythingRuns) {
     }
 }
 
+// A level is read and checked when it is first played. One whose data is bad is not played:
+// its problems go to the log with the file and place, the level on the screen stays, and the
+// game goes on (a level it cannot read at the start leaves nothing spawned, as a missing one).
+TEST_F(GameFlowTest, ALevelWithBadDataIsNotPlayedAndTheGameGoesOn) {
+    struct Fault {
+        const char* what;
+        std::string from, to;  // the first `from` in level_02.json becomes `to`
+        const char* problem;   // in the log
+    };
+    const std::string speed = R"("moveSpeed": 7.5)";
+    for (const Fault& f :
+         {Fault{"syntax", speed, R"("moveSpeed": 7.5,,)", "levels/level_02.json"},
+          Fault{"value", speed, R"("moveSpeed": "fast")", "/children/0/components/0/moveSpeed"},
+          Fault{"rule", speed, R"("moveSpeed": 1000)", "/children/0/components/0/moveSpeed"}}) {
+        SCOPED_TRACE(f.what);
+        test::TempDir assets;
+        std::filesystem::copy(CROWDFORGE_TEST_ASSETS, assets.str(),
+                              std::filesystem::copy_options::recursive);
+        const std::string level = assets.str() + "/levels/level_02.json";
+        std::string text = test::ReadFile(level);
+        ASSERT_NE(text.find(f.from), std::string::npos);
+        text.replace(text.find(f.from), f.from.size(), f.to);
+        test::WriteFile(level, text);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.str()))
+            std::filesystem::remove_all(entry.path());
+
+        auto g = Boot(assets.str());  // the start reads only the level it plays: template 1
+        Run(*g, "frames 2\nbutton 0\nframes 2");
+        const std::string played = CurrentLevelName();
+        ASSERT_EQ(played, Template(1));
+        Run(*g, "call GameCore GameOver false\nframes 2");
+        const auto said = Logs(*g, "Level template 2 (levels/level_02.json) cannot be played:");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(f.problem), std::string::npos) << said[0];
+        EXPECT_EQ(CurrentLevelName(), played) << "the level on the screen stays";
+        EXPECT_EQ(Profile()["levelNumPrefab"], 2) << "the win is kept";
+        g.reset();
+
+        // Started again on the broken level: nothing to play, said again, nothing lost.
+        auto again = Boot(assets.str());
+        Run(*again, "frames 3");
+        EXPECT_EQ(CurrentLevelName(), "");
+        EXPECT_EQ(Logs(*again, "Level template 2 (levels/level_02.json) cannot be played:").size(),
+                  1u);
+        EXPECT_EQ(Profile()["levelNumPrefab"], 2);
+        EXPECT_EQ(Profile()["level"], 2);
+    }
+}
+
 }  // namespace
 }  // namespace cf

@@ -60,7 +60,10 @@ class GameHarness : public ::testing::Test {
         GameData* d = GameData::Instance();
         if (!d || i < 0 || static_cast<size_t>(i) >= d->levelsPrefab.size())
             return "";
-        return d->levelsPrefab[static_cast<size_t>(i)].get()->root().name;
+        const cf::Template* t = d->levelsPrefab[static_cast<size_t>(i)].get();
+        if (!t || !Engine::Current().templates.Ready(*t))
+            return "";
+        return t->root().name;
     }
     Json Profile() { return Json::parse(ReadFile(dir / "data/USER_DATA.json")); }
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/Engine.h"
 #include "platform/NavMeshAgent.h"
+#include "platform/nav/NavMeshData.h"
 #include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
 #include "platform/nav/NavSystem.h"
@@ -537,6 +539,46 @@ TEST(NavDeterminismTest, TheSameCrowdEndsInTheSamePlaces) {
     EXPECT_EQ(first, CrossingCrowd(true));
     // They did move, through one another.
     EXPECT_GT(std::fabs(first[0].x + 7), 5);
+}
+
+// A bake's tiles are built side by side: a floor of many tiles with a raised block in each comes
+// out whole, and the same, every time.
+TEST(NavDeterminismTest, AManyTileBakeIsWholeAndTheSameEveryTime) {
+    NavGeometry g;
+    g.AddBox(Vec3(0, -0.5f, 0), Quat(1, 0, 0, 0), Vec3(40, 0.5f, 40), true);
+    std::vector<Vec3> tops;
+    for (int x = -3; x <= 3; ++x)
+        for (int z = -3; z <= 3; ++z) {
+            const Vec3 at(static_cast<float>(x) * 11, 0, static_cast<float>(z) * 11);
+            const float h = 0.6f + 0.02f * static_cast<float>((x + 3) * 7 + z + 3);
+            g.AddBox(at + Vec3(0, h * 0.5f, 0), Quat(1, 0, 0, 0), Vec3(2, h * 0.5f, 2), true);
+            tops.push_back(at + Vec3(0, h, 0));
+        }
+    NavBuildSettings s;
+    s.cellSize = 0.25f;
+    s.cellHeight = 0.05f;
+    s.tileSize = 32;
+    struct Seen {
+        int polygons, tiles;
+        std::vector<std::optional<Vec3>> nearest;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto bake = [&] {
+        const auto data = NavMeshData::Bake(g, s);
+        Seen seen{data ? data->polygonCount() : 0, data ? data->tileCount() : 0, {}};
+        for (const Vec3& top : tops)
+            seen.nearest.push_back(data ? data->Nearest(top, Vec3(0.5f, 1, 0.5f)) : std::nullopt);
+        return seen;
+    };
+    const Seen first = bake();
+    ASSERT_GT(first.tiles, 40);
+    for (size_t i = 0; i < tops.size(); ++i) {
+        ASSERT_TRUE(first.nearest[i].has_value()) << i;
+        EXPECT_NEAR(first.nearest[i]->y, tops[i].y, 0.15f)
+            << "block " << i << " stands in its tile";
+    }
+    for (int round = 0; round < 5; ++round)
+        EXPECT_TRUE(bake() == first) << "round " << round;
 }
 
 }  // namespace

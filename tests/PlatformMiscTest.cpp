@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <ostream>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ClockRandom.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/ParallelFor.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/UniformDraw.h"
@@ -277,6 +281,18 @@ TEST(PlatformTime, FrameTimeIsScaledAndTheClockAdvancesByIt) {
     e.Frame(0.25);
     EXPECT_FLOAT_EQ(Time::time(), 1.0f);
     EXPECT_EQ(Time::frameCount(), 4u);
+}
+
+// Every job runs exactly once, whatever the number of jobs against the threads.
+TEST(PlatformParallelFor, EachJobRunsOnce) {
+    for (const auto& [jobs, threads] : std::vector<std::pair<size_t, size_t>>{
+             {0, 4}, {1, 4}, {3, 4}, {100, 4}, {100, 1}, {5, 0}}) {
+        SCOPED_TRACE(std::to_string(jobs) + " jobs on " + std::to_string(threads));
+        std::vector<std::atomic<int>> runs(jobs);
+        ParallelFor(jobs, threads, [&](size_t k) { ++runs[k]; });
+        for (size_t k = 0; k < jobs; ++k)
+            EXPECT_EQ(runs[k].load(), 1) << k;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "content/ContentRules.h"
 #include "content/ErrorSink.h"
 #include "content/JsonFileReader.h"
+#include "content/LevelSource.h"
 #include "content/ObjectParser.h"
 #include "content/TemplateExpander.h"
 #include "content/TreeValidator.h"
@@ -76,12 +77,25 @@ bool ContentLoader::LoadAll(const std::string& assetsDir, TemplateLibrary& out,
 
 bool ContentLoader::LoadAll(const AssetFiles& assets, TemplateLibrary& out,
                             std::vector<DataError>& errors, std::vector<DataError>* warnings) {
+    return Load(assets, nullptr, out, errors, warnings);
+}
+
+bool ContentLoader::LoadForPlay(std::shared_ptr<const AssetFiles> assets, TemplateLibrary& out,
+                                std::vector<DataError>& errors) {
+    const AssetFiles& files = *assets;
+    return Load(files, std::move(assets), out, errors, nullptr);
+}
+
+bool ContentLoader::Load(const AssetFiles& assets, std::shared_ptr<const AssetFiles> levelsLater,
+                         TemplateLibrary& out, std::vector<DataError>& errors,
+                         std::vector<DataError>* warnings) {
     RegisterAllComponents();
     ErrorSink sink;
     JsonFileReader reader(sink);
     ObjectParser parser(sink);
     std::map<std::string, ObjectNode> files;
     std::set<std::string> unloadable;
+    std::set<std::string> unread;  // levels read when first played
     std::vector<ObjectNode> sceneRoots;
     bool hasScene = false;
 
@@ -90,7 +104,10 @@ bool ContentLoader::LoadAll(const AssetFiles& assets, TemplateLibrary& out,
     } else {
         auto paths = ListJson(assets, "templates", true, sink);
         auto levels = ListJson(assets, "levels", false, sink);
-        paths.insert(paths.end(), levels.begin(), levels.end());
+        if (levelsLater)
+            unread.insert(levels.begin(), levels.end());
+        else
+            paths.insert(paths.end(), levels.begin(), levels.end());
         for (const auto& rel : paths) {
             auto j = reader.Read(assets, rel);
             if (j && !j->is_object())
@@ -136,6 +153,9 @@ bool ContentLoader::LoadAll(const AssetFiles& assets, TemplateLibrary& out,
         const auto& r = expander.File(path);
         expanded[path] = r.complete ? &r.root : nullptr;
     }
+    // Named, so references to them resolve; their own content is checked when they are read.
+    for (const std::string& path : unread)
+        expanded[path] = nullptr;
     bool sceneComplete = true;
     std::vector<ExpandedObject> scene;
     for (const auto& n : sceneRoots)
@@ -176,7 +196,10 @@ bool ContentLoader::LoadAll(const AssetFiles& assets, TemplateLibrary& out,
     for (const auto& [path, r] : expanded) {
         auto t = std::make_unique<Template>();
         t->path = path;
-        t->roots.push_back(expander.Take(path).TakeDesc());
+        if (unread.count(path))
+            t->unread = true;
+        else
+            t->roots.push_back(expander.Take(path).TakeDesc());
         out.Add(std::move(t));
     }
     out.SetArt(std::move(art));
@@ -187,6 +210,9 @@ bool ContentLoader::LoadAll(const AssetFiles& assets, TemplateLibrary& out,
             t->roots.push_back(r.TakeDesc());
         out.Add(std::move(t));
     }
+    if (levelsLater)
+        out.SetSource(std::make_unique<LevelSource>(std::move(levelsLater), std::move(files),
+                                                    std::move(unread), out));
     return true;
 }
 

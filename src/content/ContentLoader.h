@@ -1,5 +1,6 @@
 #pragma once
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ class ContentLoader {
     // The same from a folder alone (AssetFolder).
     bool LoadAll(const std::string& assetsDir, TemplateLibrary& out, std::vector<DataError>& errors,
                  std::vector<DataError>* warnings = nullptr);
+    // As LoadAll, for the game's start: the levels are only named, and each is read and checked
+    // as LoadAll would when it is first played (TemplateLibrary::Ready), so a problem in one is
+    // found then, not here. The scene's list still has to name level files that exist.
+    bool LoadForPlay(std::shared_ptr<const AssetFiles> assets, TemplateLibrary& out,
+                     std::vector<DataError>& errors);
+
+  private:
+    // levelsLater: the assets again, kept to read the levels from when they are first played;
+    // null to read and check them all now.
+    bool Load(const AssetFiles& assets, std::shared_ptr<const AssetFiles> levelsLater,
+              TemplateLibrary& out, std::vector<DataError>& errors,
+              std::vector<DataError>* warnings);
 };
 
 // Loads the folder as the game does and prints each problem and warning as

@@ -23,6 +23,12 @@ class ContentRules {
 
     // One spawn of file, through the index TreeValidator::Index built of it.
     void Check(const std::string& file, const TreeIndex& t);
+    // What a level needs to be played to its end, for a level read on its own (when first
+    // played). The scene's level list checks every level it names this way when they are all
+    // read at once, and compares their parks too.
+    void CheckLevelFile(const std::string& path, const ExpandedObject& root) {
+        CheckLevel(path, root);
+    }
 
     // What one spawned tree may hold: more is no level anyone could play at a frame rate (its
     // objects are counted as it is expanded).

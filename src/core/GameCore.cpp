@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/GameInput.h"
 #include "core/GameManager.h"
 #include "core/GameUI.h"
@@ -15,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/Instance.h"
 #include "platform/Saturating.h"
+#include "platform/Template.h"
 #include "platform/Time.h"
 #include "presentation/GameCamera.h"
 #include "presentation/HapticManager.h"
@@ -86,10 +89,34 @@ void GameCore::Update() {
     HapticManager::HoldForLevelLoad(false);
 }
 
+bool GameCore::NextLevelReadable(const GameData& data) const {
+    const int count = static_cast<int>(data.levelsPrefab.size());
+    int index = data.userData.levelNumPrefab;
+    if (index < 0 || index >= count)
+        index = 0;  // as SpawnLocation brings it back
+    if (index >= count || !data.levelsPrefab[static_cast<size_t>(index)])
+        return true;  // nothing to read: SpawnLocation says so
+    // A level is read when first played. One whose data is bad is not played: its problems go
+    // to the log, and what is on the screen stays as it is.
+    const Template& t = *data.levelsPrefab[static_cast<size_t>(index)].get();
+    std::string why;
+    if (Engine::Current().templates.Ready(t, &why))
+        return true;
+    Debug::Log(
+        fmt::format("Level template {} ({}) cannot be played:\n{}", index, TemplatePath(t), why));
+    const size_t lines = static_cast<size_t>(std::count(why.begin(), why.end(), '\n'));
+    Engine::Current().notices.Post(
+        "A level could not be loaded",
+        lines ? fmt::format("{} and {} more", why.substr(0, why.find('\n')), lines) : why);
+    return false;
+}
+
 void GameCore::SpawnLocation() {
     GameManager* gm = GameManager::Instance();
     GameUI* ui = GameUI::Instance();
     GameData* data = GameData::Instance();
+    if (data && !NextLevelReadable(*data))
+        return;
 
     // A tap on start that lands before the new level's first activations would start a level
     // whose crowd has not yet gathered, and lose it in the same frame.

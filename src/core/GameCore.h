@@ -7,6 +7,7 @@
 
 namespace cf {
 
+class GameData;
 template <class T>
 class Fields;
 
@@ -40,6 +41,8 @@ class GameCore : public Behaviour {
     // The current level's copy is spawned and every behaviour it has awake has had its Start.
     bool LevelStarted() const;
     void HideRunnerHint();
+    // Whether the level SpawnLocation would spawn is read (reading it now if it was not yet).
+    bool NextLevelReadable(const GameData& data) const;
     bool levelReady_ = true;
     std::uint64_t spawnFrame_ = 0;
 };

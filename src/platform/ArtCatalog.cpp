@@ -6,10 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/ParallelFor.h"
 
 namespace cf {
 
 namespace {
+
+// Threads the models are read on, the caller's included.
+constexpr size_t kLoadThreads = 4;
 
 using Json = nlohmann::ordered_json;
 
@@ -289,19 +297,29 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
 }
 
 void ArtCatalog::LoadModels(const AssetFiles& assets, std::vector<Problem>& problems) {
+    // Each file is read on its own, so they are read side by side; the problems are said in
+    // the catalogue's order all the same.
+    std::vector<std::string> paths;
+    for (const auto& [name, m] : meshes_)
+        if (std::find(paths.begin(), paths.end(), m.model) == paths.end())
+            paths.push_back(m.model);
+    std::vector<std::shared_ptr<Model>> models(paths.size());
+    std::vector<std::string> errors(paths.size());
+    ParallelFor(paths.size(), kLoadThreads, [&](size_t i) {
+        auto model = std::make_shared<Model>();
+        if (Model::FromFile(assets, paths[i], *model, errors[i]))
+            models[i] = std::move(model);
+    });
     std::map<std::string, std::shared_ptr<const Model>> files;
     std::map<std::string, std::string> failed;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (models[i])
+            files[paths[i]] = std::move(models[i]);
+        else
+            failed[paths[i]] = errors[i];
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         const std::string at = "/meshes/" + it->first;
         Mesh& m = it->second;
-        if (!files.count(m.model) && !failed.count(m.model)) {
-            auto model = std::make_shared<Model>();
-            std::string error;
-            if (Model::FromFile(assets, m.model, *model, error))
-                files[m.model] = std::move(model);
-            else
-                failed[m.model] = error;
-        }
         if (auto f = failed.find(m.model); f != failed.end()) {
             problems.emplace_back(at + "/model", m.model + ": " + f->second);
             it = meshes_.erase(it);

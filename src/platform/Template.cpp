@@ -35,6 +35,25 @@ Template& TemplateLibrary::Add(std::unique_ptr<Template> t) {
     return *slot;
 }
 
+bool TemplateLibrary::Ready(const Template& t, std::string* error) const {
+    if (!t.unread)
+        return true;
+    auto it = templates_.find(t.path);
+    std::string why;
+    bool read = false;
+    if (it == templates_.end() || it->second.get() != &t)
+        why = t.path + ": not a template of this library";
+    else if (!source_)
+        why = t.path + ": nowhere to read it from";
+    else
+        read = source_->Load(*it->second, why);
+    if (read)
+        it->second->unread = false;
+    if (!read && error)
+        *error = std::move(why);
+    return read;
+}
+
 const Template* TemplateLibrary::Find(const std::string& path) const {
     auto it = templates_.find(path);
     return it == templates_.end() ? nullptr : it->second.get();

@@ -42,6 +42,9 @@ class Template {
   public:
     std::string path;               // relative to the assets folder, e.g. "levels/level_01.json"
     std::vector<ObjectDesc> roots;  // a template has one root; the scene may have several
+    // Named by the data but not read yet (a level before it is first played): no roots until
+    // TemplateLibrary::Ready reads it.
+    bool unread = false;
     const ObjectDesc& root() const { return roots.front(); }
     // The value data gives a field of the root's first component of this type (or a derived
     // type), else the field's declared default; null when the root has no such component.

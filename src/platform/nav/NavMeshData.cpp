@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/ParallelFor.h"
 
 namespace cf {
 
@@ -27,6 +31,9 @@ constexpr float kInstantAcceleration = 1e4f;
 constexpr int kMaxStraightPath = 128;
 // How far round an avoiding agent its neighbours are looked for, in radii.
 constexpr float kAvoidanceRangeRadii = 6;
+
+// Threads a bake builds its tiles on, the calling one included.
+constexpr size_t kBakeThreads = 4;
 
 // Layers are kept as they are: arenas are small and the bake should stay quick.
 struct RawLayers final : dtTileCacheCompressor {
@@ -379,77 +386,103 @@ std::shared_ptr<const NavBake> NavMeshData::BakeTiles(const NavGeometry& g,
         }
     }
 
-    std::vector<int> tileTris;
-    std::vector<unsigned char> tileAreas;
+    // Each tile is rasterised on its own, so tiles are built side by side and their layers
+    // added to the cache in tile order afterwards: the same cache as one tile after another.
+    struct TileOut {
+        bool failed = false;
+        std::vector<std::pair<unsigned char*, int>> blobs;
+    };
+    std::vector<TileOut> outs(static_cast<size_t>(tw) * static_cast<size_t>(th));
     const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
     const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
-    for (int ty = 0; ty < th; ++ty) {
-        for (int tx = 0; tx < tw; ++tx) {
-            float tbmin[3] = {bmin[0] + static_cast<float>(tx) * tileWorld - border, bmin[1],
-                              bmin[2] + static_cast<float>(ty) * tileWorld - border};
-            float tbmax[3] = {bmin[0] + static_cast<float>(tx + 1) * tileWorld + border, bmax[1],
-                              bmin[2] + static_cast<float>(ty + 1) * tileWorld + border};
-            tileTris.clear();
-            tileAreas.clear();
-            for (int i = 0; i < ntris; ++i) {
-                const float* b = &triBounds[static_cast<size_t>(i) * 4];
-                if (b[0] > tbmax[0] || b[2] < tbmin[0] || b[1] > tbmax[2] || b[3] < tbmin[2])
-                    continue;
-                for (int k = 0; k < 3; ++k)
-                    tileTris.push_back(g.tris[static_cast<size_t>(i * 3 + k)]);
-                tileAreas.push_back(areas[static_cast<size_t>(i)]);
-            }
-            if (tileAreas.empty())
+    RawLayers& compressor = m.compressor;
+    auto buildTile = [&](int tx, int ty, rcContext& tctx, std::vector<int>& tileTris,
+                         std::vector<unsigned char>& tileAreas, TileOut& out) {
+        float tbmin[3] = {bmin[0] + static_cast<float>(tx) * tileWorld - border, bmin[1],
+                          bmin[2] + static_cast<float>(ty) * tileWorld - border};
+        float tbmax[3] = {bmin[0] + static_cast<float>(tx + 1) * tileWorld + border, bmax[1],
+                          bmin[2] + static_cast<float>(ty + 1) * tileWorld + border};
+        tileTris.clear();
+        tileAreas.clear();
+        for (int i = 0; i < ntris; ++i) {
+            const float* b = &triBounds[static_cast<size_t>(i) * 4];
+            if (b[0] > tbmax[0] || b[2] < tbmin[0] || b[1] > tbmax[2] || b[3] < tbmin[2])
                 continue;
-            TileBuffers t;
-            if (!t.solid || !t.compact || !t.layers)
-                return nullptr;
-            if (!rcCreateHeightfield(&ctx, *t.solid, cfg.width, cfg.height, tbmin, tbmax, cfg.cs,
-                                     cfg.ch))
-                return nullptr;
-            if (!rcRasterizeTriangles(&ctx, g.verts.data(), nverts, tileTris.data(),
-                                      tileAreas.data(), static_cast<int>(tileAreas.size()),
-                                      *t.solid, cfg.walkableClimb))
-                return nullptr;
-            rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *t.solid);
-            rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *t.solid);
-            rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *t.solid);
-            if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *t.solid,
-                                           *t.compact) ||
-                !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *t.compact) ||
-                !rcBuildHeightfieldLayers(&ctx, *t.compact, cfg.borderSize, cfg.walkableHeight,
-                                          *t.layers))
-                return nullptr;
-            for (int i = 0; i < std::min(t.layers->nlayers, kMaxLayersPerTile); ++i) {
-                const rcHeightfieldLayer& layer = t.layers->layers[i];
-                dtTileCacheLayerHeader header;
-                std::memset(&header, 0, sizeof header);
-                header.magic = DT_TILECACHE_MAGIC;
-                header.version = DT_TILECACHE_VERSION;
-                header.tx = tx;
-                header.ty = ty;
-                header.tlayer = i;
-                dtVcopy(header.bmin, layer.bmin);
-                dtVcopy(header.bmax, layer.bmax);
-                header.width = static_cast<unsigned char>(layer.width);
-                header.height = static_cast<unsigned char>(layer.height);
-                header.minx = static_cast<unsigned char>(layer.minx);
-                header.maxx = static_cast<unsigned char>(layer.maxx);
-                header.miny = static_cast<unsigned char>(layer.miny);
-                header.maxy = static_cast<unsigned char>(layer.maxy);
-                header.hmin = static_cast<unsigned short>(layer.hmin);
-                header.hmax = static_cast<unsigned short>(layer.hmax);
-                unsigned char* blob = nullptr;
-                int size = 0;
-                if (dtStatusFailed(dtBuildTileCacheLayer(&m.compressor, &header, layer.heights,
-                                                         layer.areas, layer.cons, &blob, &size)))
-                    return nullptr;
-                if (dtStatusFailed(
-                        m.cache->addTile(blob, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
-                    dtFree(blob);  // more layers than the cache holds: the rest are dropped
+            for (int k = 0; k < 3; ++k)
+                tileTris.push_back(g.tris[static_cast<size_t>(i * 3 + k)]);
+            tileAreas.push_back(areas[static_cast<size_t>(i)]);
+        }
+        if (tileAreas.empty())
+            return;
+        out.failed = true;
+        TileBuffers t;
+        if (!t.solid || !t.compact || !t.layers)
+            return;
+        if (!rcCreateHeightfield(&tctx, *t.solid, cfg.width, cfg.height, tbmin, tbmax, cfg.cs,
+                                 cfg.ch))
+            return;
+        if (!rcRasterizeTriangles(&tctx, g.verts.data(), nverts, tileTris.data(), tileAreas.data(),
+                                  static_cast<int>(tileAreas.size()), *t.solid, cfg.walkableClimb))
+            return;
+        rcFilterLowHangingWalkableObstacles(&tctx, cfg.walkableClimb, *t.solid);
+        rcFilterLedgeSpans(&tctx, cfg.walkableHeight, cfg.walkableClimb, *t.solid);
+        rcFilterWalkableLowHeightSpans(&tctx, cfg.walkableHeight, *t.solid);
+        if (!rcBuildCompactHeightfield(&tctx, cfg.walkableHeight, cfg.walkableClimb, *t.solid,
+                                       *t.compact) ||
+            !rcErodeWalkableArea(&tctx, cfg.walkableRadius, *t.compact) ||
+            !rcBuildHeightfieldLayers(&tctx, *t.compact, cfg.borderSize, cfg.walkableHeight,
+                                      *t.layers))
+            return;
+        for (int i = 0; i < std::min(t.layers->nlayers, kMaxLayersPerTile); ++i) {
+            const rcHeightfieldLayer& layer = t.layers->layers[i];
+            dtTileCacheLayerHeader header;
+            std::memset(&header, 0, sizeof header);
+            header.magic = DT_TILECACHE_MAGIC;
+            header.version = DT_TILECACHE_VERSION;
+            header.tx = tx;
+            header.ty = ty;
+            header.tlayer = i;
+            dtVcopy(header.bmin, layer.bmin);
+            dtVcopy(header.bmax, layer.bmax);
+            header.width = static_cast<unsigned char>(layer.width);
+            header.height = static_cast<unsigned char>(layer.height);
+            header.minx = static_cast<unsigned char>(layer.minx);
+            header.maxx = static_cast<unsigned char>(layer.maxx);
+            header.miny = static_cast<unsigned char>(layer.miny);
+            header.maxy = static_cast<unsigned char>(layer.maxy);
+            header.hmin = static_cast<unsigned short>(layer.hmin);
+            header.hmax = static_cast<unsigned short>(layer.hmax);
+            unsigned char* blob = nullptr;
+            int size = 0;
+            if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights,
+                                                     layer.areas, layer.cons, &blob, &size)))
+                return;
+            out.blobs.emplace_back(blob, size);
+        }
+        out.failed = false;
+    };
+    ParallelFor(outs.size(), kBakeThreads, [&](size_t k) {
+        rcContext tctx(false);
+        std::vector<int> tileTris;
+        std::vector<unsigned char> tileAreas;
+        buildTile(static_cast<int>(k % static_cast<size_t>(tw)),
+                  static_cast<int>(k / static_cast<size_t>(tw)), tctx, tileTris, tileAreas,
+                  outs[k]);
+    });
+    bool failed = false;
+    for (TileOut& out : outs) {
+        failed |= out.failed;
+        for (auto& [blob, size] : out.blobs) {
+            if (failed) {
+                dtFree(blob);
+                continue;
             }
+            if (dtStatusFailed(m.cache->addTile(blob, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr)))
+                dtFree(blob);  // more layers than the cache holds: the rest are dropped
         }
     }
+    if (failed)
+        return nullptr;
     for (int ty = 0; ty < th; ++ty)
         for (int tx = 0; tx < tw; ++tx)
             m.cache->buildNavMeshTilesAt(tx, ty, m.mesh);
