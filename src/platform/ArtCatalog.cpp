@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace cf {
@@ -178,6 +179,11 @@ void ReadLight(const Json& j, ArtCatalog::Light& light,
 
 }  // namespace
 
+std::uint64_t ArtCatalog::NextSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
 ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
     ArtCatalog c;
     if (!j.is_object()) {
@@ -289,6 +295,7 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
 }
 
 void ArtCatalog::LoadModels(const AssetFiles& assets, std::vector<Problem>& problems) {
+    serial_ = NextSerial();
     std::map<std::string, std::shared_ptr<const Model>> files;
     std::map<std::string, std::string> failed;
     for (auto it = meshes_.begin(); it != meshes_.end();) {
