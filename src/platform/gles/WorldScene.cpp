@@ -158,34 +158,6 @@ struct Pending {
     bool castsShadow = true;
 };
 
-// A name a renderer gives, looked up in the art catalogue once and kept while the renderer
-// names the same thing (the game assigns its renderers' fields directly, so a change is seen
-// here by one compare of the name, not by a search of the catalogue).
-template <class V>
-struct Named {
-    template <class Find>
-    V Get(const std::string& now, Find&& find) {
-        if (!known || name != now) {
-            name = now;
-            value = find(now);
-            known = true;
-        }
-        return value;
-    }
-    std::string name;
-    V value{};
-    bool known = false;
-};
-
-// The clip a figure's animator state names, kept while the state, the trigger and the model
-// stay the same.
-struct ClipChoice {
-    const ArtCatalog::Mesh* mesh = nullptr;
-    std::string state, trigger;
-    const Model::Clip* clip = nullptr;
-    bool loop = true;
-};
-
 // What one object gives the world pass, found once each time the hierarchy changes: the
 // components it draws or places with, and where its subtree ends in the list.
 struct Node {
@@ -202,9 +174,6 @@ struct Node {
     const Rigidbody* body = nullptr;
     bool bare = false;  // no components: its children follow its frame
     std::uint32_t end = 0;
-    Named<const ArtCatalog::Mesh*> meshName, skinnedName;
-    Named<const Vec3*> color0, color1, skinnedColor;
-    ClipChoice clip;
 };
 
 // What the world pass keeps between frames: the objects that draw something (and the ones
@@ -275,7 +244,7 @@ class Collector {
     // `hidden`: under a culled figure's carried part, so nothing is drawn.
     void Visit(std::uint32_t i, const Frame& parent, const Animator* animator, const Figure* figure,
                bool underCanvas, InPanel in, bool hidden = false) {
-        Node& n = nodes_[i];
+        const Node& n = nodes_[i];
         const GameObject& o = *n.object;
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
@@ -378,21 +347,21 @@ class Collector {
     }
 
   private:
-    Vec4 MaterialColor(Named<const Vec3*>& known, const Material& m) {
-        const Vec3* base =
-            known.Get(m.name, [this](const std::string& n) { return art_.FindMaterial(n); });
+    Vec4 MaterialColor(ResolvedName<const Vec3*>& known, const Material& m) {
+        const Vec3* base = known.Get(art_.serial(), m.name,
+                                     [this](const std::string& n) { return art_.FindMaterial(n); });
         const Vec3 b = base ? *base : Vec3(1);
         return Vec4(b.x * m.color.r, b.y * m.color.g, b.z * m.color.b, m.color.a);
     }
 
-    const ArtCatalog::Mesh* MeshOf(Named<const ArtCatalog::Mesh*>& known, const std::string& mesh,
-                                   const char* fallback) {
-        return known.Get(mesh, [this, fallback](const std::string& n) {
+    const ArtCatalog::Mesh* MeshOf(ResolvedName<const ArtCatalog::Mesh*>& known,
+                                   const std::string& mesh, const char* fallback) {
+        return known.Get(art_.serial(), mesh, [this, fallback](const std::string& n) {
             return art_.FindMesh(n.empty() ? std::string(fallback) : n);
         });
     }
 
-    const Model* ModelOf(Named<const ArtCatalog::Mesh*>& known, const std::string& mesh) {
+    const Model* ModelOf(ResolvedName<const ArtCatalog::Mesh*>& known, const std::string& mesh) {
         const ArtCatalog::Mesh* m = MeshOf(known, mesh, "box");
         return m && m->loaded ? m->loaded.get() : nullptr;
     }
@@ -459,17 +428,19 @@ class Collector {
 
     // The clip a figure plays now: its animator's state's (else its last trigger's, when the
     // state has no clip), under the name the figure's own model gives it.
-    const Model::Clip* ClipOf(ClipChoice& c, const ArtCatalog::Mesh& mesh, const Animator& a,
-                              bool& loop, float& seconds) {
+    const Model::Clip* ClipOf(SkinnedMeshRenderer::Clip& c, const ArtCatalog::Mesh& mesh,
+                              const Animator& a, bool& loop, float& seconds) {
         seconds = now_ - a.stateStartTime();
         // Looked up by name only when the figure's state, trigger or model changed.
-        if (c.mesh != &mesh || c.state != a.state() || c.trigger != a.lastTrigger()) {
+        if (c.catalogue != art_.serial() || c.mesh != &mesh || c.state != a.state() ||
+            c.trigger != a.lastTrigger()) {
             const std::string& state = !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger())
                                            ? a.lastTrigger()
                                            : a.state();
             c.loop = art_.ClipLoops(state);
             const auto renamed = mesh.clips.find(state);
             c.clip = mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
+            c.catalogue = art_.serial();
             c.mesh = &mesh;
             c.state = a.state();
             c.trigger = a.lastTrigger();
@@ -479,17 +450,19 @@ class Collector {
     }
 
     // Returns whether a figure was posed, whose parts then follow its joints.
-    bool Draw(Node& n, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
+    bool Draw(const Node& n, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
         bool posed = false;
         if (const MeshRenderer* r = n.mesh; r && r->enabled()) {
-            const Vec4 c0 =
-                r->materials.empty() ? Vec4(1) : MaterialColor(n.color0, r->materials.front());
-            const Vec4 c1 = r->materials.size() > 1 ? MaterialColor(n.color1, r->materials[1]) : c0;
-            Add(ModelOf(n.meshName, r->mesh), f, c0, c1, 0, false);
+            const Vec4 c0 = r->materials.empty()
+                                ? Vec4(1)
+                                : MaterialColor(r->drawnColors[0], r->materials.front());
+            const Vec4 c1 =
+                r->materials.size() > 1 ? MaterialColor(r->drawnColors[1], r->materials[1]) : c0;
+            Add(ModelOf(r->drawnMesh, r->mesh), f, c0, c1, 0, false);
         }
         if (const SkinnedMeshRenderer* r = n.skinned; r && r->enabled()) {
-            const Vec4 color = MaterialColor(n.skinnedColor, r->material);
-            const ArtCatalog::Mesh* mesh = MeshOf(n.skinnedName, r->mesh, "capsule");
+            const Vec4 color = MaterialColor(r->drawnColor, r->material);
+            const ArtCatalog::Mesh* mesh = MeshOf(r->drawnMesh, r->mesh, "capsule");
             if (mesh && mesh->loaded && mesh->loaded->skinned()) {
                 const Model& model = *mesh->loaded;
                 // Grown about the feet, one unit below the hips.
@@ -506,7 +479,7 @@ class Collector {
                     bool loop = true;
                     float seconds = 0;
                     if (animator && !ragdoll)
-                        clip = ClipOf(n.clip, *mesh, *animator, loop, seconds);
+                        clip = ClipOf(r->drawnClip, *mesh, *animator, loop, seconds);
                     fig.first = Posed(model, clip, seconds, loop);
                     fig.bones = &out_.bones;
                     const HeldJoints& held = HeldOf(model);
@@ -669,7 +642,7 @@ bool Gather(std::vector<Node>& nodes, const GameObject& o) {
         return false;
     const size_t at = nodes.size();
     {
-        Node n;
+        Node& n = nodes.emplace_back();
         n.object = &o;
         n.bare = o.components().empty();
         if (!n.bare) {
@@ -684,7 +657,6 @@ bool Gather(std::vector<Node>& nodes, const GameObject& o) {
             n.text = o.GetComponent<Text>();
             n.body = o.GetComponent<Rigidbody>();
         }
-        nodes.push_back(std::move(n));
     }
     const Node& n = nodes.back();
     bool draws = n.mesh || n.skinned || n.sprite || n.particles || n.rect || n.image || n.text;
