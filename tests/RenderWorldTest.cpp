@@ -22,6 +22,7 @@
 #include "platform/ParticleBursts.h"
 #include "platform/ParticleSystem.h"
 #include "platform/RectTransform.h"
+#include "platform/SkinnedMeshRenderer.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "platform/gles/WorldScene.h"
@@ -228,6 +229,33 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
              o->AddComponent<MeshRenderer>();
          },
          true},
+        // The world pass keeps its list of what draws between changes of the hierarchy; these
+        // change what is drawn without one, after a frame was drawn.
+        {"its parent deactivated",
+         [this](GameObject& b, GameObject&) {
+             GameObject* parent = b.scene().CreateObject("Parent");
+             b.transform().SetParent(&parent->transform());
+             Collect();
+             parent->SetActive(false);
+         },
+         false},
+        {"deactivated and active again",
+         [this](GameObject& b, GameObject&) {
+             b.SetActive(false);
+             Collect();
+             b.SetActive(true);
+         },
+         true},
+        {"renderer disabled and enabled again",
+         [this](GameObject& b, GameObject&) {
+             b.GetComponent<MeshRenderer>()->SetEnabled(false);
+             Collect();
+             b.GetComponent<MeshRenderer>()->SetEnabled(true);
+         },
+         true},
+        {"model renamed",
+         [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->mesh = "fighter_head"; },
+         false},
         {"a renderer on a bare leaf",
          [this](GameObject& b, GameObject&) {
              b.SetActive(false);
@@ -274,6 +302,57 @@ TEST_F(WorldTest, MaterialsTintTheirModelsByTheCataloguesBaseColour) {
     EXPECT_EQ(Vec3(heads[0]->color), blue);
     EXPECT_EQ(Vec3(heads[0]->color2), steel * Vec3(0.5f, 1, 1));
     EXPECT_EQ(heads[0]->firstBone, -1);
+}
+
+// What the world pass found for a renderer's names is kept between frames: a name changed after
+// a frame was drawn shows in the next one.
+TEST_F(WorldTest, ARenamedModelOrMaterialShowsInTheNextFrame) {
+    const ArtCatalog& art = e_.templates.art();
+    GameObject* o = e_.scene.CreateObject("Head");
+    o->transform().localPosition = Vec3(0, 0, 6);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = "fighter_head";
+    r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{1, 1, 1, 1}}};
+    Collect();
+    r->mesh = "box";
+    r->materials[0].name = "Steel";
+    r->materials[1].name = "BotBlue";
+    const WorldFrame f = Collect();
+    EXPECT_TRUE(Of(f, f.opaque, ModelOf("fighter_head")).empty());
+    const auto boxes = Of(f, f.opaque, ModelOf("box"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Vec3(boxes[0]->color), *art.FindMaterial("Steel"));
+    EXPECT_EQ(Vec3(boxes[0]->color2), *art.FindMaterial("BotBlue"));
+}
+
+// A figure whose state, material or model changes after a frame was drawn is drawn in the new
+// one in the next frame.
+TEST_F(WorldTest, AFigureShowsItsNewStateMaterialAndModelInTheNextFrame) {
+    const ArtCatalog& art = e_.templates.art();
+    GameObject* bot = Bot(Vec3(0, 0, 4), "Fight");
+    e_.Frame(1.0 / 60);
+    ASSERT_EQ(Figure(Collect(bot, 0.3f)).model, ModelOf("fighter_body"));
+    bot->GetComponent<Animator>()->SetTrigger("Death");
+    e_.Frame(1.0 / 60);
+    auto* skin = bot->GetComponentInChildren<SkinnedMeshRenderer>();
+    ASSERT_NE(skin, nullptr);
+    skin->material.name = "Steel";
+    const Color tint = skin->material.color;
+    {
+        const WorldFrame f = Collect(bot, 0.3f);
+        const Posed p = Figure(f);
+        ASSERT_EQ(p.model, ModelOf("fighter_body"));
+        EXPECT_EQ(Vec3(p.instance->color),
+                  *art.FindMaterial("Steel") * Vec3(tint.r, tint.g, tint.b));
+        std::vector<Mat4> world, pose;
+        p.model->Pose(p.model->FindClip("Death"), 0.3f, art.ClipLoops("Death"), world);
+        p.model->Skin(world, pose);
+        ASSERT_EQ(pose.size(), p.bones.size());
+        for (size_t j = 0; j < pose.size(); ++j)
+            EXPECT_LT(glm::length(Vec3(pose[j][3] - p.bones[j][3])), 1e-5f) << j;
+    }
+    skin->mesh = "shooter_body";
+    EXPECT_EQ(Figure(Collect(bot, 0.3f)).model, ModelOf("shooter_body"));
 }
 
 // ---- poses ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -186,6 +187,11 @@ void ReadLight(const Json& j, ArtCatalog::Light& light,
 
 }  // namespace
 
+std::uint64_t ArtCatalog::NextSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
 ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
     ArtCatalog c;
     if (!j.is_object()) {
@@ -297,6 +303,7 @@ ArtCatalog ArtCatalog::FromJson(const Json& j, std::vector<Problem>& problems) {
 }
 
 void ArtCatalog::LoadModels(const AssetFiles& assets, std::vector<Problem>& problems) {
+    serial_ = NextSerial();
     // Each file is read on its own, so they are read side by side; the problems are said in
     // the catalogue's order all the same.
     std::vector<std::string> paths;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -86,10 +87,15 @@ class ArtCatalog {
     const std::vector<Particles>& particles() const { return particles_; }
     const Light& light() const { return light_; }
     const Shakes& shakes() const { return shakes_; }
+    // Differs between any two catalogues read or given models: what was looked up in one is
+    // not looked up again while it stays.
+    std::uint64_t serial() const { return serial_; }
     // Every model read, once each.
     std::vector<std::shared_ptr<const Model>> models() const;
 
   private:
+    static std::uint64_t NextSerial();
+    std::uint64_t serial_ = NextSerial();
     bool loaded_ = false;
     std::map<std::string, Mesh> meshes_;
     std::map<std::string, Vec3> materials_;

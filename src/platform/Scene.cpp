@@ -1,6 +1,7 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,12 @@
 #include "platform/Template.h"
 
 namespace cf {
+
+void Scene::HierarchyChanged() {
+    static std::atomic<std::uint64_t> next{0};
+    hierarchyVersion_ = ++next;
+    rootsKnown_ = false;
+}
 
 Scene::~Scene() {
     Clear();
@@ -30,13 +37,13 @@ void Scene::Clear() {
     componentsGone_.clear();
     objects_.clear();
     objectHoles_ = 0;
-    rootsKnown_ = false;
+    HierarchyChanged();
 }
 
 void Scene::Adopt(std::unique_ptr<GameObject> o) {
     o->sceneIndex_ = objects_.size();
     objects_.push_back(std::move(o));
-    rootsKnown_ = false;
+    HierarchyChanged();
 }
 
 GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
@@ -233,6 +240,7 @@ void Scene::OnBehaviourEnabledChanged(Behaviour& b, bool enabled) {
 }
 
 void Scene::OnComponentAttached(GameObject& o, Component& c) {
+    HierarchyChanged();
     if (auto* b = c.AsBehaviour()) {
         b->sceneSlot_ = behaviours_.size();
         behaviours_.push_back(b);
@@ -297,7 +305,7 @@ void Scene::DestroyNow(GameObject& root) {
             collect(c->gameObject());
     };
     collect(root);
-    rootsKnown_ = false;
+    HierarchyChanged();
     for (GameObject* o : subtree) {
         o->destroyRequested_ = true;
         doomed_.push_back(o);
@@ -339,6 +347,7 @@ void Scene::FlushDestroyed() {
                 engine_.routines.Forget(*b);
             }
             c->destroyRequested_ = true;
+            HierarchyChanged();
             GameObject& owner = c->gameObject();
             owner.ForgetLookups();
             if (!owner.componentsGone_) {
@@ -450,7 +459,7 @@ std::vector<GameObject*> Scene::Roots() const {
 }
 
 void Scene::OnParentChanged(GameObject& o) {
-    rootsKnown_ = false;
+    HierarchyChanged();
     RefreshActive(o);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -77,7 +78,7 @@ class SceneObjects {
 // Owns every scene object; runs the lifecycle steps of the frame.
 class Scene {
   public:
-    explicit Scene(Engine& engine) : engine_(engine) {}
+    explicit Scene(Engine& engine) : engine_(engine) { HierarchyChanged(); }
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -121,6 +122,9 @@ class Scene {
     // comes, goes or changes parent (the renderer asks every frame).
     std::vector<GameObject*> Roots() const;
     SceneObjects objects() const { return {objects_, objectHoles_}; }
+    // Changes whenever an object comes or goes, changes parent, or gains or loses a component,
+    // and never repeats across scenes: the renderer keeps its list of what to draw until then.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
 
     // Frame steps.
     void RunStarts();
@@ -157,6 +161,7 @@ class Scene {
     void Adopt(std::unique_ptr<GameObject> object);
     void Vacate(Behaviour& b);
     void CloseUp();
+    void HierarchyChanged();
 
     Engine& engine_;
     const TemplateLibrary* library_ = nullptr;
@@ -168,6 +173,7 @@ class Scene {
     size_t objectHoles_ = 0;
     mutable std::vector<GameObject*> roots_;
     mutable bool rootsKnown_ = false;
+    std::uint64_t hierarchyVersion_ = 0;
     size_t behaviourHoles_ = 0;
     std::vector<GameObject*> doomed_;          // marked for destruction, freed by Compact
     std::vector<GameObject*> componentsGone_;  // live objects with components to take out

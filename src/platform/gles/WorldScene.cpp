@@ -7,7 +7,6 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
-#include <unordered_map>
 
 #include "platform/Animator.h"
 #include "platform/ArtCatalog.h"
@@ -58,11 +57,6 @@ bool Visible(const Vec3& s) {
     return s.x != 0 && s.y != 0 && s.z != 0;
 }
 
-bool Dynamic(const GameObject& o) {
-    auto* body = o.GetComponent<Rigidbody>();
-    return body && !body->isKinematic;
-}
-
 // A posed figure, as the parts it carries follow it: its frame and its joints' skinning
 // matrices (rigid: a rotation and a translation each).
 struct Figure {
@@ -90,14 +84,64 @@ struct PoseKey {
         return model == o.model && clip == o.clip && std::memcmp(&at, &o.at, sizeof at) == 0;
     }
 };
-struct PoseKeyHash {
-    size_t operator()(const PoseKey& k) const {
+// Where each shared pose's matrices start: an open-addressed table kept from frame to frame
+// and emptied by moving on a generation, so a frame's poses take no allocation.
+class PoseTable {
+  public:
+    void Clear() {
+        ++generation_;
+        count_ = 0;
+    }
+
+    // The start kept for key; else keeps `start` for it and says the pose is fresh.
+    int Find(const PoseKey& key, int start, bool& fresh) {
+        if (2 * (count_ + 1) > slots_.size())
+            Grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.generation != generation_) {
+                slot = Slot{key, start, generation_};
+                ++count_;
+                fresh = true;
+                return start;
+            }
+            if (slot.key == key) {
+                fresh = false;
+                return slot.start;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        PoseKey key{nullptr, nullptr, 0};
+        int start = 0;
+        std::uint64_t generation = 0;
+    };
+    static size_t Hash(const PoseKey& k) {
         std::uint32_t bits;
         std::memcpy(&bits, &k.at, sizeof bits);
         const auto a = reinterpret_cast<std::uintptr_t>(k.model);
         const auto b = reinterpret_cast<std::uintptr_t>(k.clip);
-        return std::hash<std::uintptr_t>()(a * 31 + b * 17 + bits);
+        const std::uint64_t h = (a * 31 + b * 17 + bits) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 29));
     }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        const std::uint64_t live = generation_;
+        count_ = 0;
+        for (const Slot& o : old)
+            if (o.generation == live) {
+                bool fresh = false;
+                Find(o.key, o.start, fresh);
+            }
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    std::uint64_t generation_ = 1;
 };
 
 // The joints a skinned model's carried parts follow, found by name once per model.
@@ -107,37 +151,45 @@ struct HeldJoints {
     int held[2];
 };
 
-// The last few answers of a lookup by name: neighbouring renderers mostly name the same
-// things (a crowd's members one after another), so most lookups end at the first compare.
-template <class V>
-class RecentNames {
-  public:
-    template <class Find>
-    V Get(const std::string& name, Find&& find) {
-        for (Entry& e : entries_)
-            if (e.name && *e.name == name)
-                return e.value;
-        Entry& e = entries_[next_];
-        next_ = (next_ + 1) % entries_.size();
-        e.name = &name;
-        e.value = find(name);
-        return e.value;
-    }
-
-  private:
-    struct Entry {
-        const std::string* name = nullptr;  // a renderer's own field, alive for the frame
-        V value{};
-    };
-    std::array<Entry, 4> entries_{};
-    size_t next_ = 0;
-};
-
 struct Pending {
     const Model* model;
     int order;  // sprites: sorting order; particles come last
     DrawInstance instance;
     bool castsShadow = true;
+};
+
+// What one object gives the world pass, found once each time the hierarchy changes: the
+// components it draws or places with, and where its subtree ends in the list.
+struct Node {
+    const GameObject* object = nullptr;
+    const MeshRenderer* mesh = nullptr;
+    const SkinnedMeshRenderer* skinned = nullptr;
+    const SpriteRenderer* sprite = nullptr;
+    const ParticleSystem* particles = nullptr;
+    const Animator* animator = nullptr;
+    const Canvas* canvas = nullptr;
+    const RectTransform* rect = nullptr;
+    Image* image = nullptr;
+    Text* text = nullptr;
+    const Rigidbody* body = nullptr;
+    bool bare = false;  // no components: its children follow its frame
+    std::uint32_t end = 0;
+};
+
+// What the world pass keeps between frames: the objects that draw something (and the ones
+// above them, whose frames they follow) in tree order, rebuilt only when the hierarchy
+// changes, and the room the frame's work needs.
+struct Walk {
+    const Scene* scene = nullptr;
+    std::uint64_t version = 0;
+    std::uint64_t art = 0;
+    std::vector<Node> nodes;
+    std::vector<std::uint32_t> roots;
+    PoseTable poses;
+    std::vector<Mat4> world;
+    std::vector<Pending> opaque, blended, sorted;
+    std::vector<std::uint32_t> order;
+    std::vector<HeldJoints> held;
 };
 
 // A fixed, well spread unit direction per particle (a Fibonacci sphere) and a jitter in 0..1.
@@ -158,8 +210,11 @@ const ArtCatalog::Particles kPlainBurst{};
 
 class Collector {
   public:
-    Collector(const ArtCatalog& art, const Camera& camera, float now, WorldFrame& out)
-        : art_(art), now_(now), out_(out) {
+    Collector(const ArtCatalog& art, const Camera& camera, float now, WorldFrame& out, Walk& walk)
+        : art_(art), now_(now), out_(out), walk_(walk), nodes_(walk.nodes) {
+        walk.poses.Clear();
+        walk.opaque.clear();
+        walk.blended.clear();
         // The frustum's six planes (inward normals), from the rows of view-projection.
         const Mat4 m = glm::transpose(out.projection * out.view);
         for (int i = 0; i < 3; ++i) {
@@ -187,29 +242,28 @@ class Collector {
 
     // `figure` is the figure the parent posed, if it did.
     // `hidden`: under a culled figure's carried part, so nothing is drawn.
-    void Visit(const GameObject& o, const Frame& parent, const Animator* animator,
-               const Figure* figure, bool underCanvas, InPanel in, bool hidden = false) {
+    void Visit(std::uint32_t i, const Frame& parent, const Animator* animator, const Figure* figure,
+               bool underCanvas, InPanel in, bool hidden = false) {
+        const Node& n = nodes_[i];
+        const GameObject& o = *n.object;
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
         const Transform& t = o.transform();
-        // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
-        if (o.components().empty() && t.children().empty())
-            return;
         Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
-        if (o.components().empty()) {
+        if (n.bare) {
             // Nothing of its own to draw or place: its children follow its frame.
-            for (const Transform* c : t.children())
-                Visit(c->gameObject(), frame, animator, nullptr, underCanvas, in, hidden);
+            for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
+                Visit(c, frame, animator, nullptr, underCanvas, in, hidden);
             return;
         }
-        const bool ragdoll = Dynamic(o);
+        const bool ragdoll = n.body && !n.body->isKinematic;
         // Bodies the physics moves are where physics put them, whatever the clip says.
         if (ragdoll) {
             frame = WorldOf(t);
             figure = nullptr;
             hidden = false;
         }
-        const MeshRenderer* mesh = o.GetComponent<MeshRenderer>();
+        const MeshRenderer* mesh = n.mesh;
         // A part a figure carries follows one of its joints: one held at its side the arm on
         // that side, any other (a head) the body's centre joint.
         if (figure && figure->culled && mesh) {
@@ -226,35 +280,34 @@ class Collector {
             }
             frame = frame.Then(t.localPosition, t.localRotation, t.localScale);
         }
-        if (auto* a = o.GetComponent<Animator>(); a && a->isActiveAndEnabled())
-            animator = a;
+        if (n.animator && n.animator->isActiveAndEnabled())
+            animator = n.animator;
         Figure own;
-        const bool posed =
-            !hidden && Visible(frame.s) && Draw(o, mesh, frame, animator, ragdoll, own);
+        const bool posed = !hidden && Visible(frame.s) && Draw(n, frame, animator, ragdoll, own);
 
-        if (auto* canvas = o.GetComponent<Canvas>(); canvas && canvas->enabled())
+        if (n.canvas && n.canvas->enabled())
             underCanvas = true;
-        const auto* rect = o.GetComponent<RectTransform>();
+        const RectTransform* rect = n.rect;
         if (rect && !underCanvas && !in.panel) {
             panels_.push_back(Panel(t));
             in = InPanel{&panels_.back(), &frame, Vec2(0)};
         }
         if (in.panel)
-            in.size = Item(o, rect, frame, in);
-        for (const Transform* c : t.children())
-            Visit(c->gameObject(), posed ? own.frame : frame, animator, posed ? &own : nullptr,
-                  underCanvas, in, hidden);
+            in.size = Item(n, rect, frame, in);
+        for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
+            Visit(c, posed ? own.frame : frame, animator, posed ? &own : nullptr, underCanvas, in,
+                  hidden);
     }
 
     void Finish() {
         // Opaque parts by model, in the order met; the rest by sorting order. The order is
         // worked out on indices, and each instance moved once.
-        Order(opaque_, [](const Pending& a, const Pending& b) {
+        Order(walk_.opaque, [](const Pending& a, const Pending& b) {
             return a.model != b.model ? a.model < b.model : a.castsShadow > b.castsShadow;
         });
-        Order(blended_, [](const Pending& a, const Pending& b) { return a.order < b.order; });
-        Batch(opaque_, out_.opaque);
-        Batch(blended_, out_.blended);
+        Order(walk_.blended, [](const Pending& a, const Pending& b) { return a.order < b.order; });
+        Batch(walk_.opaque, out_.opaque);
+        Batch(walk_.blended, out_.blended);
         std::stable_sort(
             panels_.begin(), panels_.end(),
             [](const WorldPanel& a, const WorldPanel& b) { return a.distance > b.distance; });
@@ -289,26 +342,27 @@ class Collector {
         const Frame f{Vec3(cameraPosition_.x, -0.6f, cameraPosition_.z), Quat(1, 0, 0, 0),
                       Vec3(4 * farPlane, 1, 4 * farPlane)};
         const Vec4 land(art_.light().land, 1);
-        opaque_.push_back(
+        walk_.opaque.push_back(
             Pending{plane->loaded.get(), 0, DrawInstance{f.Model(), land, land}, false});
     }
 
   private:
-    Vec4 MaterialColor(const Material& m) {
-        const Vec3* base =
-            materials_.Get(m.name, [this](const std::string& n) { return art_.FindMaterial(n); });
+    Vec4 MaterialColor(ResolvedName<const Vec3*>& known, const Material& m) {
+        const Vec3* base = known.Get(art_.serial(), m.name,
+                                     [this](const std::string& n) { return art_.FindMaterial(n); });
         const Vec3 b = base ? *base : Vec3(1);
         return Vec4(b.x * m.color.r, b.y * m.color.g, b.z * m.color.b, m.color.a);
     }
 
-    const ArtCatalog::Mesh* MeshOf(const std::string& mesh, const char* fallback) {
-        if (mesh.empty())
-            return art_.FindMesh(fallback);
-        return meshes_.Get(mesh, [this](const std::string& n) { return art_.FindMesh(n); });
+    const ArtCatalog::Mesh* MeshOf(ResolvedName<const ArtCatalog::Mesh*>& known,
+                                   const std::string& mesh, const char* fallback) {
+        return known.Get(art_.serial(), mesh, [this, fallback](const std::string& n) {
+            return art_.FindMesh(n.empty() ? std::string(fallback) : n);
+        });
     }
 
-    const Model* ModelOf(const std::string& mesh) {
-        const ArtCatalog::Mesh* m = MeshOf(mesh, "box");
+    const Model* ModelOf(ResolvedName<const ArtCatalog::Mesh*>& known, const std::string& mesh) {
+        const ArtCatalog::Mesh* m = MeshOf(known, mesh, "box");
         return m && m->loaded ? m->loaded.get() : nullptr;
     }
 
@@ -324,15 +378,15 @@ class Collector {
     }
 
     const HeldJoints& HeldOf(const Model& model) {
-        for (const HeldJoints& h : held_)
+        for (const HeldJoints& h : walk_.held)
             if (h.model == &model)
                 return h;
         const auto& figure = art_.figure();
-        held_.push_back(HeldJoints{
+        walk_.held.push_back(HeldJoints{
             &model,
             model.FindJoint(figure.centreJoint),
             {model.FindJoint(figure.heldJoints[0]), model.FindJoint(figure.heldJoints[1])}});
-        return held_.back();
+        return walk_.held.back();
     }
 
     // The skinning matrices of a figure's pose, made once for every figure that shares it;
@@ -341,13 +395,15 @@ class Collector {
         const bool plays = clip && clip->duration > 0;
         const PoseKey key{&model, plays ? clip : nullptr,
                           plays ? Model::SampleTime(clip, seconds, loop) : 0.0f};
-        const auto [it, fresh] = poses_.try_emplace(key, static_cast<int>(out_.bones.size()));
+        bool fresh = false;
+        const int start = walk_.poses.Find(key, static_cast<int>(out_.bones.size()), fresh);
         if (!fresh)
-            return it->second;
-        model.Pose(clip, seconds, loop, world_);
-        for (size_t j = 0; j < world_.size(); ++j)
-            out_.bones.push_back(world_[j] * model.joints[j].inverseBind);
-        return it->second;
+            return start;
+        std::vector<Mat4>& world = walk_.world;
+        model.Pose(clip, seconds, loop, world);
+        for (size_t j = 0; j < world.size(); ++j)
+            out_.bones.push_back(world[j] * model.joints[j].inverseBind);
+        return start;
     }
 
     void Add(const Model* model, const Frame& f, const Vec4& color, const Vec4& color2, int order,
@@ -356,7 +412,7 @@ class Collector {
             return;
         DrawInstance d{f.Model(), color, color2};
         d.firstBone = static_cast<float>(firstBone);
-        (sprite || color.w < 1 ? blended_ : opaque_).push_back(Pending{model, order, d});
+        (sprite || color.w < 1 ? walk_.blended : walk_.opaque).push_back(Pending{model, order, d});
     }
 
     // Whether a model so placed may show: the sphere round its vertices meets the frustum.
@@ -372,37 +428,41 @@ class Collector {
 
     // The clip a figure plays now: its animator's state's (else its last trigger's, when the
     // state has no clip), under the name the figure's own model gives it.
-    const Model::Clip* ClipOf(const ArtCatalog::Mesh& mesh, const Animator& a, bool& loop,
-                              float& seconds) {
+    const Model::Clip* ClipOf(SkinnedMeshRenderer::Clip& c, const ArtCatalog::Mesh& mesh,
+                              const Animator& a, bool& loop, float& seconds) {
         seconds = now_ - a.stateStartTime();
-        // A crowd plays a few states between them: each is looked up by name once a frame.
-        for (const ClipChoice& c : clips_)
-            if (c.mesh == &mesh && c.state == a.state() && c.trigger == a.lastTrigger()) {
-                loop = c.loop;
-                return c.clip;
-            }
-        const std::string& state =
-            !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger()) ? a.lastTrigger() : a.state();
-        loop = art_.ClipLoops(state);
-        const auto renamed = mesh.clips.find(state);
-        const Model::Clip* clip =
-            mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
-        clips_.push_back(ClipChoice{&mesh, a.state(), a.lastTrigger(), clip, loop});
-        return clip;
+        // Looked up by name only when the figure's state, trigger or model changed.
+        if (c.catalogue != art_.serial() || c.mesh != &mesh || c.state != a.state() ||
+            c.trigger != a.lastTrigger()) {
+            const std::string& state = !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger())
+                                           ? a.lastTrigger()
+                                           : a.state();
+            c.loop = art_.ClipLoops(state);
+            const auto renamed = mesh.clips.find(state);
+            c.clip = mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
+            c.catalogue = art_.serial();
+            c.mesh = &mesh;
+            c.state = a.state();
+            c.trigger = a.lastTrigger();
+        }
+        loop = c.loop;
+        return c.clip;
     }
 
     // Returns whether a figure was posed, whose parts then follow its joints.
-    bool Draw(const GameObject& o, const MeshRenderer* meshRenderer, Frame& f,
-              const Animator* animator, bool ragdoll, Figure& fig) {
+    bool Draw(const Node& n, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
         bool posed = false;
-        if (const MeshRenderer* r = meshRenderer; r && r->enabled()) {
-            const Vec4 c0 = r->materials.empty() ? Vec4(1) : MaterialColor(r->materials.front());
-            const Vec4 c1 = r->materials.size() > 1 ? MaterialColor(r->materials[1]) : c0;
-            Add(ModelOf(r->mesh), f, c0, c1, 0, false);
+        if (const MeshRenderer* r = n.mesh; r && r->enabled()) {
+            const Vec4 c0 = r->materials.empty()
+                                ? Vec4(1)
+                                : MaterialColor(r->drawnColors[0], r->materials.front());
+            const Vec4 c1 =
+                r->materials.size() > 1 ? MaterialColor(r->drawnColors[1], r->materials[1]) : c0;
+            Add(ModelOf(r->drawnMesh, r->mesh), f, c0, c1, 0, false);
         }
-        if (auto* r = o.GetComponent<SkinnedMeshRenderer>(); r && r->enabled()) {
-            const Vec4 color = MaterialColor(r->material);
-            const ArtCatalog::Mesh* mesh = MeshOf(r->mesh, "capsule");
+        if (const SkinnedMeshRenderer* r = n.skinned; r && r->enabled()) {
+            const Vec4 color = MaterialColor(r->drawnColor, r->material);
+            const ArtCatalog::Mesh* mesh = MeshOf(r->drawnMesh, r->mesh, "capsule");
             if (mesh && mesh->loaded && mesh->loaded->skinned()) {
                 const Model& model = *mesh->loaded;
                 // Grown about the feet, one unit below the hips.
@@ -419,7 +479,7 @@ class Collector {
                     bool loop = true;
                     float seconds = 0;
                     if (animator && !ragdoll)
-                        clip = ClipOf(*mesh, *animator, loop, seconds);
+                        clip = ClipOf(r->drawnClip, *mesh, *animator, loop, seconds);
                     fig.first = Posed(model, clip, seconds, loop);
                     fig.bones = &out_.bones;
                     const HeldJoints& held = HeldOf(model);
@@ -432,12 +492,12 @@ class Collector {
                 Add(mesh->loaded.get(), f, color, color, 0, false);
             }
         }
-        if (auto* r = o.GetComponent<SpriteRenderer>(); r && r->enabled()) {
+        if (const SpriteRenderer* r = n.sprite; r && r->enabled()) {
             const Vec4 c(r->color.r, r->color.g, r->color.b, r->color.a);
             Add(quad_, f, c, c, r->sortingOrder, true);
         }
-        if (auto* ps = o.GetComponent<ParticleSystem>(); ps && ps->enabled() && ps->isPlaying())
-            Particles(o.name, *ps, f);
+        if (const ParticleSystem* ps = n.particles; ps && ps->enabled() && ps->isPlaying())
+            Particles(n.object->name, *ps, f);
         return posed;
     }
 
@@ -516,17 +576,16 @@ class Collector {
     // Adds the node's image or label to the panel; returns the rectangle its children span.
     // A part without a rectangle of its own fills its parent's, and a label never outgrows
     // the rectangle it sits in.
-    static Vec2 Item(const GameObject& o, const RectTransform* rect, const Frame& f,
-                     const InPanel& in) {
+    static Vec2 Item(const Node& n, const RectTransform* rect, const Frame& f, const InPanel& in) {
         const Frame& root = *in.root;
         HudItem item;
-        item.object = const_cast<GameObject*>(&o);
+        item.object = const_cast<GameObject*>(n.object);
         const Vec3 local = glm::inverse(root.r) * (f.p - root.p) / root.s;
         item.centre = Vec2(local);
         item.size = rect ? rect->sizeDelta * glm::abs(Vec2(f.s) / Vec2(root.s)) : in.size;
         auto usable = [](auto* c) { return c && c->enabled() ? c : nullptr; };
-        item.image = usable(o.GetComponent<Image>());
-        item.text = usable(o.GetComponent<Text>());
+        item.image = usable(n.image);
+        item.text = usable(n.text);
         const Vec2 span = item.size;
         if (item.text && in.size.x > 0 && in.size.y > 0)
             item.size = glm::min(item.size, in.size);
@@ -537,16 +596,16 @@ class Collector {
 
     template <class Less>
     void Order(std::vector<Pending>& list, Less less) {
-        order_.resize(list.size());
+        walk_.order.resize(list.size());
         for (size_t i = 0; i < list.size(); ++i)
-            order_[i] = static_cast<std::uint32_t>(i);
-        std::stable_sort(order_.begin(), order_.end(),
+            walk_.order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(walk_.order.begin(), walk_.order.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return less(list[a], list[b]); });
-        sorted_.clear();
-        sorted_.reserve(list.size());
-        for (const std::uint32_t i : order_)
-            sorted_.push_back(list[i]);
-        list.swap(sorted_);
+        walk_.sorted.clear();
+        walk_.sorted.reserve(list.size());
+        for (const std::uint32_t i : walk_.order)
+            walk_.sorted.push_back(list[i]);
+        list.swap(walk_.sorted);
     }
 
     void Batch(const std::vector<Pending>& list, std::vector<DrawBatch>& batches) {
@@ -567,24 +626,63 @@ class Collector {
     const Model* quad_ = nullptr;
     Quat cameraRotation_;
     Vec3 cameraPosition_, right_, up_;
-    std::vector<Pending> opaque_, blended_;
+    Walk& walk_;
+    std::vector<Node>& nodes_;
     std::vector<WorldPanel> panels_;
-    std::vector<Mat4> world_;
     std::array<Vec4, 6> planes_{};
-    std::vector<std::uint32_t> order_;
-    std::vector<Pending> sorted_;
-    std::unordered_map<PoseKey, int, PoseKeyHash> poses_;
-    std::vector<HeldJoints> held_;
-    struct ClipChoice {
-        const ArtCatalog::Mesh* mesh;
-        std::string state, trigger;
-        const Model::Clip* clip;
-        bool loop;
-    };
-    std::vector<ClipChoice> clips_;
-    RecentNames<const Vec3*> materials_;
-    RecentNames<const ArtCatalog::Mesh*> meshes_;
 };
+
+// Adds o, and what under it draws, to the list in tree order; returns whether anything does
+// (else it is left out). Inactive objects stay: they may come back without a change of the
+// hierarchy, so whether they are drawn is asked each frame.
+bool Gather(std::vector<Node>& nodes, const GameObject& o) {
+    const Transform& t = o.transform();
+    // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
+    if (o.destroyRequested() || (o.components().empty() && t.children().empty()))
+        return false;
+    const size_t at = nodes.size();
+    {
+        Node& n = nodes.emplace_back();
+        n.object = &o;
+        n.bare = o.components().empty();
+        if (!n.bare) {
+            n.mesh = o.GetComponent<MeshRenderer>();
+            n.skinned = o.GetComponent<SkinnedMeshRenderer>();
+            n.sprite = o.GetComponent<SpriteRenderer>();
+            n.particles = o.GetComponent<ParticleSystem>();
+            n.animator = o.GetComponent<Animator>();
+            n.canvas = o.GetComponent<Canvas>();
+            n.rect = o.GetComponent<RectTransform>();
+            n.image = o.GetComponent<Image>();
+            n.text = o.GetComponent<Text>();
+            n.body = o.GetComponent<Rigidbody>();
+        }
+    }
+    const Node& n = nodes.back();
+    bool draws = n.mesh || n.skinned || n.sprite || n.particles || n.rect || n.image || n.text;
+    for (const Transform* c : t.children())
+        draws = Gather(nodes, c->gameObject()) || draws;
+    if (!draws) {
+        nodes.resize(at);
+        return false;
+    }
+    nodes[at].end = static_cast<std::uint32_t>(nodes.size());
+    return true;
+}
+
+void Rebuild(Walk& walk, const Scene& scene, const ArtCatalog& art) {
+    walk.nodes.clear();
+    walk.roots.clear();
+    walk.held.clear();
+    for (const GameObject* root : scene.Roots()) {
+        const auto at = static_cast<std::uint32_t>(walk.nodes.size());
+        if (Gather(walk.nodes, *root))
+            walk.roots.push_back(at);
+    }
+    walk.scene = &scene;
+    walk.version = scene.hierarchyVersion();
+    walk.art = art.serial();
+}
 
 }  // namespace
 
@@ -624,9 +722,15 @@ void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camer
     frame.view = ViewMatrix(camera, frame.eye);
     frame.projection = glm::perspective(camera.fieldOfView * math::kDeg2Rad, aspect,
                                         camera.nearClipPlane, camera.farClipPlane);
-    Collector collector(art, camera, now, frame);
-    for (const GameObject* root : scene.Roots())
-        collector.Visit(*root, Frame{}, nullptr, nullptr, false, {});
+    // Kept from frame to frame; a scene's version never repeats, so a list made for one scene
+    // is never taken for another's.
+    thread_local Walk walk;
+    if (walk.scene != &scene || walk.version != scene.hierarchyVersion() ||
+        walk.art != art.serial())
+        Rebuild(walk, scene, art);
+    Collector collector(art, camera, now, frame, walk);
+    for (const std::uint32_t root : walk.roots)
+        collector.Visit(root, Frame{}, nullptr, nullptr, false, {});
     collector.Bursts(scene.engine().bursts);
     collector.Ground(camera.farClipPlane);
     collector.Finish();
