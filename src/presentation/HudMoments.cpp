@@ -41,7 +41,7 @@ Vec2 SizeOf(const GameObject& o) {
 // through the camera's projection, whose last digits differ between the desktop's and the
 // browser's maths libraries; whole units keep a replay's HUD the same on both.
 void Place(GameObject& o, const Vec2& at) {
-    o.transform().localPosition = Vec3(std::round(at.x), std::round(at.y), 0);
+    o.transform().SetLocalPosition(Vec3(std::round(at.x), std::round(at.y), 0));
 }
 
 // Quick out, soft landing.
@@ -90,7 +90,7 @@ void HudMoments::Start() {
 }
 
 Vec2 HudMoments::CounterAt() const {
-    return coinCounter ? Vec2(coinCounter->transform().localPosition)
+    return coinCounter ? Vec2(coinCounter->transform().localPosition())
                        : Vec2(kHalfWidth, kHalfHeight);
 }
 
@@ -188,7 +188,7 @@ void HudMoments::Popup(const std::string& text, const Vec2& at) {
     const Vec2 start = Inside(at, SizeOf(o) + Vec2(0, 2 * popupRise));
     rising_[i] = Rising{0, start};
     Place(o, start);
-    o.transform().localScale = Vec3(1);
+    o.transform().SetLocalScale(Vec3(1));
     o.SetActive(true);
 }
 
@@ -208,7 +208,7 @@ void HudMoments::UpdatePopups(float dt) {
         Place(o, r.from + Vec2(0, popupRise * EaseOut(k)));
         // The labels have no colour of their own: the last third shrinks away in place of a fade.
         const float s = k < 0.66f ? 1.0f : 1 - (k - 0.66f) / 0.34f;
-        o.transform().localScale = Vec3(std::max(s, 0.05f));
+        o.transform().SetLocalScale(Vec3(std::max(s, 0.05f)));
     }
 }
 
@@ -275,7 +275,7 @@ void HudMoments::Update() {
         if (half.x > 0 && half.y > 0)
             s = std::max(1.0f, std::min({s, (kHalfWidth - std::fabs(at.x)) / half.x,
                                          (kHalfHeight - std::fabs(at.y)) / half.y}));
-        coinCounter->transform().localScale = Vec3(s, s, 1);
+        coinCounter->transform().SetLocalScale(Vec3(s, s, 1));
     }
     if (levelBannerShown()) {
         bannerLeft_ -= dt;

@@ -195,7 +195,7 @@ class Collector {
         // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
         if (o.components().empty() && t.children().empty())
             return;
-        Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
+        Frame frame = parent.Then(t.localPosition(), t.localRotation(), t.localScale());
         if (o.components().empty()) {
             // Nothing of its own to draw or place: its children follow its frame.
             for (const Transform* c : t.children())
@@ -214,9 +214,9 @@ class Collector {
         // that side, any other (a head) the body's centre joint.
         if (figure && figure->culled && mesh) {
             hidden = true;
-            frame = figure->frame.Then(t.localPosition, t.localRotation, t.localScale);
+            frame = figure->frame.Then(t.localPosition(), t.localRotation(), t.localScale());
         } else if (figure && mesh) {
-            const float x = t.localPosition.x;
+            const float x = t.localPosition().x;
             const int joint = std::fabs(x) >= art_.figure().heldOffset ? figure->held[x < 0 ? 0 : 1]
                                                                        : figure->centre;
             frame = figure->frame;
@@ -224,7 +224,7 @@ class Collector {
                 const Mat4& m = (*figure->bones)[static_cast<size_t>(figure->first + joint)];
                 frame = frame.Then(Vec3(m[3]), glm::quat_cast(glm::mat3(m)));
             }
-            frame = frame.Then(t.localPosition, t.localRotation, t.localScale);
+            frame = frame.Then(t.localPosition(), t.localRotation(), t.localScale());
         }
         if (auto* a = o.GetComponent<Animator>(); a && a->isActiveAndEnabled())
             animator = a;
