@@ -147,22 +147,8 @@ void Transform::Validate() const {
     ++version_;
 }
 
-Vec3 Transform::position() const {
-    if (!parent_)
-        return localPosition_;
-    Validate();
-    return worldPosition_;
-}
-
 void Transform::SetPosition(const Vec3& world) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
-}
-
-Quat Transform::rotation() const {
-    if (!parent_)
-        return localRotation_;
-    Validate();
-    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quat& world) {
@@ -180,13 +166,6 @@ Vec3 Transform::eulerAngles() const {
 }
 void Transform::SetEulerAngles(const Vec3& d) {
     SetRotation(math::Euler(d));
-}
-
-Vec3 Transform::lossyScale() const {
-    if (!parent_)
-        return localScale_;
-    Validate();
-    return worldScale_;
 }
 
 Vec3 Transform::forward() const {

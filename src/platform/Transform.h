@@ -47,15 +47,34 @@ class Transform {
         return version_;
     }
 
-    Vec3 position() const;
+    // Inline: the physics and the game read thousands of poses a step, most of them kept.
+    Vec3 position() const {
+        if (!parent_)
+            return localPosition_;
+        if (stale_)
+            Validate();
+        return worldPosition_;
+    }
     void SetPosition(const Vec3& world);
-    Quat rotation() const;
+    Quat rotation() const {
+        if (!parent_)
+            return localRotation_;
+        if (stale_)
+            Validate();
+        return worldRotation_;
+    }
     void SetRotation(const Quat& world);
     Vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const Vec3& degrees);
     Vec3 eulerAngles() const;
     void SetEulerAngles(const Vec3& degrees);
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        if (!parent_)
+            return localScale_;
+        if (stale_)
+            Validate();
+        return worldScale_;
+    }
 
     Vec3 forward() const;
     Vec3 right() const;

@@ -346,14 +346,17 @@ struct PhysicsWorld::Impl {
     // left as it is.
     void Place(btCollisionWorld& w, Slot& s, ColliderEntry& e, const ScaledShape& key, int group,
                int mask, int flags) {
-        const Transform& t = *e.transform;
-        const std::uint64_t version = t.version();
+        const std::uint64_t version = e.transform->version();
         if (s.inWorld && s.placedVersion == version && s.key == key && s.group == group &&
             s.flags == flags)
             return;
+        PlaceAgain(w, s, e, key, group, mask, flags, version);
+    }
+    void PlaceAgain(btCollisionWorld& w, Slot& s, ColliderEntry& e, const ScaledShape& key,
+                    int group, int mask, int flags, std::uint64_t version) {
         ++placements;
         s.placedVersion = version;
-        const Pose pose = PoseOf(t);
+        const Pose pose = PoseOf(*e.transform);
         const bool rebuild = !s.object || !(s.key == key);
         if (rebuild || s.group != group || s.flags != flags)
             Take(w, s);
