@@ -61,7 +61,7 @@ struct BattleWorld {
             const float x = -11 + static_cast<float>(i % 12) * 2;
             const float row = static_cast<float>(i / 12) * 1.5f;
             GameObject* o = e.scene.Spawn(*t, Vec3(x, 0, 0), math::Identity(), &parent);
-            o->transform().localPosition = Vec3(x, 0, z > 5 ? z + row : z - row);
+            o->transform().SetLocalPosition(Vec3(x, 0, z > 5 ? z + row : z - row));
             grid.CountBotsOnGrid.emplace_back(o->GetComponent<Bot>());
         }
     }

@@ -21,8 +21,8 @@ void AddBox(Engine& e, GameObject* arena, const Vec3& at, const Vec3& size, int 
             float yaw = 0) {
     GameObject* o = e.scene.CreateObject("box", &arena->transform());
     o->layer = layer;
-    o->transform().localPosition = at;
-    o->transform().localRotation = glm::angleAxis(glm::radians(yaw), Vec3(0, 1, 0));
+    o->transform().SetLocalPosition(at);
+    o->transform().SetLocalRotation(glm::angleAxis(glm::radians(yaw), Vec3(0, 1, 0)));
     o->AddComponent<BoxCollider>()->size = size;
 }
 
@@ -47,7 +47,7 @@ NavMeshSurface* BuildArena(Engine& e) {
     AddBox(e, arena, Vec3(0, 0.75f, 0), Vec3(2, 1.5f, 2), 0, 30);
     for (int i = 0; i < 4; ++i) {
         GameObject* o = e.scene.CreateObject("pillar", &arena->transform());
-        o->transform().localPosition = Vec3(i % 2 ? 6.0f : -6.0f, 1.5f, i / 2 ? -6.0f : -10.0f);
+        o->transform().SetLocalPosition(Vec3(i % 2 ? 6.0f : -6.0f, 1.5f, i / 2 ? -6.0f : -10.0f));
         auto* c = o->AddComponent<CapsuleCollider>();
         c->radius = 0.6f;
         c->height = 3;
@@ -83,8 +83,8 @@ void BM_CrowdChase(benchmark::State& state) {
     std::vector<NavMeshAgent*> agents;
     for (int i = 0; i < n; ++i) {
         GameObject* o = e.scene.CreateObject("bot");
-        o->transform().localPosition = Vec3(static_cast<float>(i % 20) * 1.2f - 11.4f, 0,
-                                            static_cast<float>(i / 20) * 1.2f - 12);
+        o->transform().SetLocalPosition(Vec3(static_cast<float>(i % 20) * 1.2f - 11.4f, 0,
+                                             static_cast<float>(i / 20) * 1.2f - 12));
         auto* a = o->AddComponent<NavMeshAgent>();
         a->speed = 3.5f;
         a->stoppingDistance = 0.5f;
@@ -115,7 +115,7 @@ void BM_CarveToggle(benchmark::State& state) {
     e.log.SetEcho(false);
     BuildArena(e)->BuildNavMesh();
     GameObject* o = e.scene.CreateObject("gate");
-    o->transform().localPosition = Vec3(4, 1, 4);
+    o->transform().SetLocalPosition(Vec3(4, 1, 4));
     auto* obstacle = o->AddComponent<NavMeshObstacle>();
     obstacle->size = Vec3(3, 2, 1);
     bool on = true;

@@ -36,8 +36,8 @@ Level BuildLevel(Engine& e, int crowdSize) {
     Level level;
     for (int i = 0; i < crowdSize; ++i) {
         GameObject* o = e.scene.CreateObject("bot");
-        o->transform().localPosition =
-            Vec3(static_cast<float>(i % 10) - 4.5f, 0.9f, static_cast<float>(i / 10));
+        o->transform().SetLocalPosition(
+            Vec3(static_cast<float>(i % 10) - 4.5f, 0.9f, static_cast<float>(i / 10)));
         auto* c = o->AddComponent<CapsuleCollider>();
         c->isTrigger = true;
         c->radius = 0.3f;
@@ -48,7 +48,7 @@ Level BuildLevel(Engine& e, int crowdSize) {
     }
     for (int i = 0; i < 100; ++i) {
         GameObject* o = e.scene.CreateObject("trap");
-        o->transform().localPosition = Vec3(0, 0.5f, static_cast<float>(i) * kTrack / 100);
+        o->transform().SetLocalPosition(Vec3(0, 0.5f, static_cast<float>(i) * kTrack / 100));
         auto* c = o->AddComponent<BoxCollider>();
         c->isTrigger = true;
         c->size = Vec3(1.5f, 1, 0.5f);
@@ -57,8 +57,8 @@ Level BuildLevel(Engine& e, int crowdSize) {
     }
     for (int i = 0; i < 300; ++i) {
         GameObject* o = e.scene.CreateObject("coin");
-        o->transform().localPosition =
-            Vec3(static_cast<float>(i % 7) - 3, 0.5f, static_cast<float>(i) * kTrack / 300);
+        o->transform().SetLocalPosition(
+            Vec3(static_cast<float>(i % 7) - 3, 0.5f, static_cast<float>(i) * kTrack / 300));
         o->AddComponent<SphereCollider>()->isTrigger = true;
     }
     return level;
@@ -76,12 +76,14 @@ void BM_CrowdThroughTriggers(benchmark::State& state) {
     for (auto _ : state) {
         t += dt;
         for (Transform* c : crowd) {
-            Vec3 p = c->localPosition;
+            Vec3 p = c->localPosition();
             p.z = std::fmod(p.z + 5 * dt, kTrack);
-            c->localPosition = p;
+            c->SetLocalPosition(p);
         }
         for (size_t i = 0; i < movers.size(); ++i)
-            movers[i]->localPosition.x = 4 * std::sin(t * 2 + static_cast<float>(i));
+            movers[i]->SetLocalPosition(Vec3(4 * std::sin(t * 2 + static_cast<float>(i)),
+                                             movers[i]->localPosition().y,
+                                             movers[i]->localPosition().z));
         e.Frame(dt);
     }
     state.counters["contact_pairs"] = static_cast<double>(e.physics.contactCount());

@@ -45,10 +45,10 @@ struct CrowdScene {
         GameObject* cam = engine.scene.CreateObject("Main Camera");
         cam->tag = "MainCamera";
         cam->AddComponent<Camera>();
-        cam->transform().localPosition = Vec3(0, 12, -10);
-        cam->transform().localRotation = math::Euler(45, 0, 0);
+        cam->transform().SetLocalPosition(Vec3(0, 12, -10));
+        cam->transform().SetLocalRotation(math::Euler(45, 0, 0));
         GameObject* road = engine.scene.CreateObject("Road");
-        road->transform().localScale = Vec3(8, 0.5f, 200);
+        road->transform().SetLocalScale(Vec3(8, 0.5f, 200));
         road->AddComponent<MeshRenderer>()->SetMaterial(Material{"Road", Color{}});
         const char* states[] = {"Run", "Fight", "Idle", "Victory"};
         for (int i = 0; i < kBots; ++i) {

@@ -156,14 +156,14 @@ void BM_FullFrame(benchmark::State& state) {
     GameObject* cam = w.e.scene.CreateObject("Main Camera");
     cam->tag = "MainCamera";
     const Camera* camera = cam->AddComponent<Camera>();
-    cam->transform().localRotation = math::Euler(45, 0, 0);
+    cam->transform().SetLocalRotation(math::Euler(45, 0, 0));
     const int coinsBefore = w.Coins();
     const auto savesBefore = w.e.storage.changes();
     WorldFrame frame;
     FrameTimes whole, sim, walk;
     for (auto _ : state) {
-        cam->transform().localPosition =
-            w.crowd->botsCountObj->transform().position() + Vec3(0, 12, -10);
+        cam->transform().SetLocalPosition(w.crowd->botsCountObj->transform().position() +
+                                          Vec3(0, 12, -10));
         const auto start = FrameTimes::Clock::now();
         w.e.Frame(1.0 / 60);
         sim.Add(start);

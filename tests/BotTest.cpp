@@ -140,11 +140,11 @@ TEST_F(BotTest, SecondMoveStopsTheFirstAndStartsWhereTheBotStands) {
 TEST_F(BotTest, LocalMoveFollowsANewParent) {
     Bot* b = Started("fighter_0");
     GameObject* carrier = e.scene.CreateObject("Carrier");
-    carrier->transform().localPosition = Vec3(100, 0, 0);
+    carrier->transform().SetLocalPosition(Vec3(100, 0, 0));
     b->MoveToTarget(Vec3(0, 0, 4), true, true, 0.5f);
     b->transform().SetParent(&carrier->transform(), true);
     Frames(4);
-    EXPECT_EQ(b->transform().localPosition, Vec3(0, 0, 4));
+    EXPECT_EQ(b->transform().localPosition(), Vec3(0, 0, 4));
     EXPECT_EQ(b->transform().position(), Vec3(100, 0, 4));
 }
 
@@ -222,10 +222,10 @@ TEST_F(BotTest, MaterialSwapFillsEverySlotOfEveryPart) {
 TEST_F(BotTest, ShakeRestartsWithOneRunningAndEndsAtTheOrigin) {
     Bot* b = Started("fighter_0");
     GameObject& shaker = *b->ShakerObject;
-    shaker.transform().localPosition = Vec3(5, 5, 5);
+    shaker.transform().SetLocalPosition(Vec3(5, 5, 5));
     b->ShakerBot();
     const RoutineHandle firstShake = b->shakerBotCoroutine;
-    const Vec3 p = shaker.transform().localPosition;
+    const Vec3 p = shaker.transform().localPosition();
     EXPECT_EQ(p.y, 0);
     EXPECT_LE(std::abs(p.x), 0.1f);
     EXPECT_LE(std::abs(p.z), 0.1f);
@@ -241,7 +241,7 @@ TEST_F(BotTest, ShakeRestartsWithOneRunningAndEndsAtTheOrigin) {
     // The new flash starts from the partly red colour it finds.
     EXPECT_NEAR(Skin(*b).g, partly.g * (1 - 0.125f / 0.3f), 1e-5f);
     Frames(2);
-    EXPECT_EQ(shaker.transform().localPosition, Vec3(0));
+    EXPECT_EQ(shaker.transform().localPosition(), Vec3(0));
     Frames(6);
     EXPECT_EQ(Skin(*b), (Color{1, 1, 1, 1}));
     EXPECT_FALSE(b->lightingBotCoroutine.IsRunning());
@@ -269,7 +269,7 @@ TEST_F(BotTest, PunchEffectSitsInFrontOfTheBot) {
     b->SpawnFxPushBotRunner();
     Transform* fx = b->transform().Find("FxPunch");
     ASSERT_NE(fx, nullptr);
-    EXPECT_EQ(fx->localPosition, Vec3(0, 1, 0.5f));
+    EXPECT_EQ(fx->localPosition(), Vec3(0, 1, 0.5f));
     EXPECT_NEAR(fx->position().x, 3.5f, 1e-5f);
     const int children = b->transform().childCount();
     b->fxPushRunner = {};

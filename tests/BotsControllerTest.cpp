@@ -52,16 +52,16 @@ class BotsControllerTest : public ::testing::Test {
 
         level = e.scene.CreateObject("Level");
         GameObject* track = e.scene.CreateObject("Track", &level->transform());
-        track->transform().localPosition = Vec3(0, 0, 30);
+        track->transform().SetLocalPosition(Vec3(0, 0, 30));
         follower = track->AddComponent<SplineFollower>();
         follower->follow = false;
         follower->followSpeed = 0;
         container = e.scene.CreateObject("Container", &track->transform());
         center = e.scene.CreateObject("Center", &container->transform());
-        center->transform().localPosition = Vec3(0.5f, 0.25f, 1);
+        center->transform().SetLocalPosition(Vec3(0.5f, 0.25f, 1));
         anchor = e.scene.CreateObject("CamAnchor", &track->transform());
-        anchor->transform().localPosition = Vec3(0, 10, -8);
-        anchor->transform().localRotation = math::Euler(40, 0, 0);
+        anchor->transform().SetLocalPosition(Vec3(0, 10, -8));
+        anchor->transform().SetLocalRotation(math::Euler(40, 0, 0));
 
         // Inactive while its fields are set, so its creation call sees them.
         GameObject* holder = e.scene.CreateObject("Crowd", &level->transform());
@@ -95,7 +95,7 @@ class BotsControllerTest : public ::testing::Test {
     Vec3 Slot(int i) const {
         const float a = crowd->degreeCircle * static_cast<float>(i) * math::kDeg2Rad;
         const float r = crowd->distanceToBot * std::sqrt(static_cast<float>(i));
-        const Vec3 c = center->transform().localPosition;
+        const Vec3 c = center->transform().localPosition();
         return Vec3(c.x + r * std::cos(a), c.y, c.z + r * std::sin(a));
     }
     int Attempts() const { return data->userData.attempt; }
@@ -137,18 +137,19 @@ TEST_F(BotsControllerTest, JoiningBotsTakeTheSpiralSlots) {
             b->transform().SetRotation(math::Euler(0, 70, 0));
             crowd->AddBotToList(b);
             EXPECT_EQ(b->transform().parent(), &container->transform());
-            EXPECT_EQ(b->transform().localRotation, math::Identity()) << "the joining bot";
+            EXPECT_EQ(b->transform().localRotation(), math::Identity()) << "the joining bot";
             four.push_back(b);
         }
         Frames(kSlotFrames + 1);
         ASSERT_EQ(crowd->mainListBotsCount.size(), 4u);
-        ExpectNear(four[0]->transform().localPosition, center->transform().localPosition, "bot 0");
+        ExpectNear(four[0]->transform().localPosition(), center->transform().localPosition(),
+                   "bot 0");
         for (int i = 1; i < 4; ++i) {
             const float a = c.degree * static_cast<float>(i) * math::kDeg2Rad;
             const float r = c.distance * std::sqrt(static_cast<float>(i));
             const Vec3 want =
-                center->transform().localPosition + Vec3(r * std::cos(a), 0, r * std::sin(a));
-            ExpectNear(four[static_cast<size_t>(i)]->transform().localPosition, want, "bot i");
+                center->transform().localPosition() + Vec3(r * std::cos(a), 0, r * std::sin(a));
+            ExpectNear(four[static_cast<size_t>(i)]->transform().localPosition(), want, "bot i");
         }
         for (Bot* b : four) {
             crowd->RemoveBotList(b);
@@ -177,7 +178,7 @@ TEST_F(BotsControllerTest, LimitsKeepTheOutermostBotsInsideTheClamps) {
         for (float x : c.xs) {
             Bot* b = MakeBot();
             b->transform().SetParent(&container->transform(), false);
-            b->transform().localPosition = Vec3(x, 0, 0);
+            b->transform().SetLocalPosition(Vec3(x, 0, 0));
             crowd->mainListBotsCount.emplace_back(b);
         }
         crowd->UpdateClamp();
@@ -211,11 +212,11 @@ TEST_F(BotsControllerTest, SteeringMovesOnlyTheContainersXWithinTheLimits) {
         SCOPED_TRACE(testing::Message() << "limits " << c.lo << ".." << c.hi << " posX " << c.posX);
         crowd->localClampForOneLeftX = c.lo;
         crowd->localClampForOneRightX = c.hi;
-        container->transform().localPosition = Vec3(c.startX, 0.5f, 7);
+        container->transform().SetLocalPosition(Vec3(c.startX, 0.5f, 7));
         crowd->UpdatePositionX(c.posX);
-        EXPECT_FLOAT_EQ(container->transform().localPosition.x, c.want);
-        EXPECT_EQ(container->transform().localPosition.y, 0.5f);
-        EXPECT_EQ(container->transform().localPosition.z, 7);
+        EXPECT_FLOAT_EQ(container->transform().localPosition().x, c.want);
+        EXPECT_EQ(container->transform().localPosition().y, 0.5f);
+        EXPECT_EQ(container->transform().localPosition().z, 7);
     }
 }
 
@@ -245,14 +246,14 @@ TEST_F(BotsControllerTest, RemovedBotLeavesAGapThatTheNextJoinCloses) {
     EXPECT_EQ(three[1]->transform().parent(), &level->transform()) << "the controller's parent";
     ExpectNear(three[1]->transform().position(), deadAt, "keeps its world position");
     Frames(kSlotFrames + 1);
-    ExpectNear(three[2]->transform().localPosition, Slot(2), "no re-layout on leaving");
+    ExpectNear(three[2]->transform().localPosition(), Slot(2), "no re-layout on leaving");
 
     Bot* fresh = MakeBot(Vec3(0, 0, 30));
     crowd->AddBotToList(fresh);
     Frames(kSlotFrames + 1);
-    ExpectNear(three[0]->transform().localPosition, Slot(0), "bot 0");
-    ExpectNear(three[2]->transform().localPosition, Slot(1), "closes the gap");
-    ExpectNear(fresh->transform().localPosition, Slot(2), "the new bot");
+    ExpectNear(three[0]->transform().localPosition(), Slot(0), "bot 0");
+    ExpectNear(three[2]->transform().localPosition(), Slot(1), "closes the gap");
+    ExpectNear(fresh->transform().localPosition(), Slot(2), "the new bot");
     ExpectNear(three[1]->transform().position(), deadAt, "the dead bot stays behind");
 }
 
@@ -266,7 +267,7 @@ TEST_F(BotsControllerTest, BotLeavingDuringItsSlotMoveStaysWhereItLeft) {
     const Vec3 leftAt = second->transform().position();
     Frames(kSlotFrames);
     ExpectNear(second->transform().position(), leftAt, "not thrown to container coordinates");
-    ExpectNear(first->transform().localPosition, Slot(0), "the others still reach their slots");
+    ExpectNear(first->transform().localPosition(), Slot(0), "the others still reach their slots");
 }
 
 TEST_F(BotsControllerTest, JoiningTwiceKeepsOneEntry) {

@@ -49,7 +49,7 @@ class CaesarTest : public ::testing::Test {
         caesar->navMeshAgent = avatar->AddComponent<NavMeshAgent>();
         caesar->navMeshAgent->SetEnabled(false);
         centre = e.scene.CreateObject("Centre", &avatar->transform());
-        centre->transform().localPosition = Vec3(0, 0, -2);
+        centre->transform().SetLocalPosition(Vec3(0, 0, -2));
         caesar->centrePositionBotResource = centre;
         caesar->degreeCircle = 90;
         caesar->distanceToBot = 1;
@@ -76,12 +76,12 @@ class CaesarTest : public ::testing::Test {
 TEST_F(CaesarTest, CarriedBotsSitOnAFermatSpiralAroundTheCentre) {
     caesar->SetPlayerBots({{"Fighter0"}, {"Fighter1"}, {"Fighter0"}, {"Fighter2"}});
     ASSERT_EQ(caesar->GetCountBotResource(), 4);
-    const Vec3 c = centre->transform().localPosition;
+    const Vec3 c = centre->transform().localPosition();
     const Vec3 want[] = {c, c + Vec3(0, 0, 1), c + Vec3(-std::sqrt(2.0f), 0, 0),
                          c + Vec3(0, 0, -std::sqrt(3.0f))};
     for (int i = 0; i < 4; ++i) {
         const PlayerBot& b = *caesar->botsResource[static_cast<size_t>(i)];
-        EXPECT_LT(glm::length(b.transform().localPosition - want[i]), 1e-4f) << i;
+        EXPECT_LT(glm::length(b.transform().localPosition() - want[i]), 1e-4f) << i;
         EXPECT_EQ(b.transform().parent(), &caesar->transform());
         EXPECT_EQ(b.gameObject().tag, "BotPlayer");
         EXPECT_TRUE(b.isAddToList && b.isRemoveToList) << "detached from the track's rules";

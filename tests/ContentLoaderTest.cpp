@@ -175,7 +175,7 @@ TEST_F(ContentLoaderTest, GoodFolderSpawnsWithValuesAndReferences) {
     EXPECT_EQ(lm->buddy->power, 5);
 
     EXPECT_EQ(b1->tag, "Enemy");
-    EXPECT_EQ(b1->transform().localPosition, Vec3(1, 2, 3));
+    EXPECT_EQ(b1->transform().localPosition(), Vec3(1, 2, 3));
     EXPECT_TRUE(b1->activeSelf());
     EXPECT_FALSE(b2->activeSelf());
 

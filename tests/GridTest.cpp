@@ -98,7 +98,7 @@ TEST_F(GridTest, EnemyGridFillsAllButOneCellAtMost) {
         const auto* enemy = dynamic_cast<const EnemyBot*>(b.get());
         ASSERT_NE(enemy, nullptr);
         EXPECT_FALSE(enemy->isBotRunner);
-        EXPECT_EQ(b->transform().localPosition, Vec3(0));
+        EXPECT_EQ(b->transform().localPosition(), Vec3(0));
         EXPECT_EQ(b->transform().parent()->parent(), &g->transform());
         cells.insert(b->transform().parent());
         EXPECT_FALSE(b->healthBar->gameObject().activeSelf()) << "bars come on 0.1 s later";

@@ -24,7 +24,7 @@ class HealthBarTest : public ::testing::Test {
         e.log.SetEcho(false);
         test::LoadShippedAssets(e);
         GameObject* cam = test::AddMainCamera(e);
-        cam->transform().localPosition = Vec3(6, 12.4f, -10);
+        cam->transform().SetLocalPosition(Vec3(6, 12.4f, -10));
         camera = cam->AddComponent<Camera>();
         GameObject* bot = e.scene.Spawn(*e.templates.Find("templates/bots/fighter_0.json"), Vec3(0),
                                         math::Identity());
@@ -125,11 +125,11 @@ TEST_F(HealthBarTest, DamageStopsAtZero) {
 TEST_F(HealthBarTest, LevelOnlyAndFullFormsPlaceTheGroups) {
     bar->Num->gameObject().SetActive(false);
     bar->ActiveNumLvlBot();
-    EXPECT_EQ(Vec2(bar->Num->transform().localPosition), Vec2(0.8f, 0));
+    EXPECT_EQ(Vec2(bar->Num->transform().localPosition()), Vec2(0.8f, 0));
     EXPECT_TRUE(bar->Num->gameObject().activeSelf());
     EXPECT_FALSE(bar->Fill->gameObject().activeSelf());
     bar->ActiveFill();
-    EXPECT_EQ(Vec2(bar->Num->transform().localPosition), Vec2(0, 0));
+    EXPECT_EQ(Vec2(bar->Num->transform().localPosition()), Vec2(0, 0));
     EXPECT_TRUE(bar->Num->gameObject().activeSelf());
     EXPECT_TRUE(bar->Fill->gameObject().activeSelf());
 }

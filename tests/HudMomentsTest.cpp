@@ -64,7 +64,7 @@ TEST_F(HudMomentsTest, ATakenCoinIsSavedAtOnceAndCountedOnTheScreenWhenItLands) 
     EXPECT_EQ(Flying(), 1);
     Run(*game, "frames 6");
     EXPECT_EQ(Shown(), std::to_string(before));
-    EXPECT_GT(moments->coinCounter->transform().localScale.x, 1.0f - 1e-6f);
+    EXPECT_GT(moments->coinCounter->transform().localScale().x, 1.0f - 1e-6f);
     Run(*game, AfterFlight());
     EXPECT_EQ(Shown(), std::to_string(before + 1));
     EXPECT_EQ(Flying(), 0);
@@ -176,13 +176,13 @@ TEST_F(HudMomentsTest, TheCrowdCountFollowsTheCrowdAndTheBarItsWayAlongTheTrack)
     ASSERT_TRUE(moments->crowdTag->activeSelf());
     EXPECT_EQ(moments->crowdLabel->text(), std::to_string(members));
     const float early = moments->progressFill->fillAmount;
-    const Vec3 tagEarly = moments->crowdTag->transform().localPosition;
+    const Vec3 tagEarly = moments->crowdTag->transform().localPosition();
     Run(*game, "move 700 700\nframes 120");
     const float later = moments->progressFill->fillAmount;
     EXPECT_GT(later, early);
     EXPECT_LE(later, 1.0f);
     EXPECT_GE(early, 0.0f);
-    EXPECT_NE(moments->crowdTag->transform().localPosition.x, tagEarly.x)
+    EXPECT_NE(moments->crowdTag->transform().localPosition().x, tagEarly.x)
         << "the crowd was steered right; its count went with it";
     Run(*game, "release 700 700\ncall GameCore GameOver true\nframes 2");
     EXPECT_FALSE(moments->crowdTag->activeSelf());

@@ -41,7 +41,7 @@ class HudTest : public ::testing::Test {
             engine.scene.CreateObject("Hand", &canvas->transform())->AddComponent<RectTransform>();
         for (int i = 0; i < 2; ++i) {
             auto* cell = engine.scene.CreateObject("Cell" + std::to_string(i));
-            cell->transform().localPosition = Vec3(i == 0 ? -2.0f : 2.0f, 0, 10);
+            cell->transform().SetLocalPosition(Vec3(i == 0 ? -2.0f : 2.0f, 0, 10));
             cells.emplace_back(cell);
         }
         engine.Frame(1.0 / 60);  // first activation takes the canvas rectangle
@@ -124,7 +124,7 @@ TEST_F(HudTest, HandRestsThenGlidesBetweenTheCells) {
     const Vec2 p1 = ui->Act(cells[1]->transform().position());
     ASSERT_LT(p0.x, p1.x);
     ui->ActiveAnimationMergeTutorial(cells);
-    auto hand = [&] { return Vec2(ui->handsMerge->transform().localPosition); };
+    auto hand = [&] { return Vec2(ui->handsMerge->transform().localPosition()); };
     EXPECT_NEAR(hand().x, p0.x, 1e-3);
     Frames(85);  // still within the first 1.5 s: resting on the first cell
     EXPECT_NEAR(hand().x, p0.x, 1e-3);

@@ -57,7 +57,7 @@ class MergeBoardTest : public GameHarness {
             // Crowd members, as the survivors of a track are.
             PlayerBot* b =
                 e.scene.Spawn(*t, &crowd->botsCountObj->transform())->GetComponent<PlayerBot>();
-            b->transform().localPosition = Vec3(static_cast<float>(bots.size()), 0, 0);
+            b->transform().SetLocalPosition(Vec3(static_cast<float>(bots.size()), 0, 0));
             b->isAddToList = true;
             b->gameObject().tag = GameData::BotPlayer;
             crowd->mainListBotsCount.emplace_back(b);
@@ -143,10 +143,10 @@ TEST_F(MergeBoardTest, HandOverSendsTheCrowdToCellsAndTurnsInputOn) {
 TEST_F(MergeBoardTest, TapPutsTheBotBackCentred) {
     const auto bots = HandOver({"fighter_0"});
     GridPoint* cell = CellOf(bots[0]);
-    bots[0]->transform().localPosition = Vec3(0.3f, 0, -0.2f);
+    bots[0]->transform().SetLocalPosition(Vec3(0.3f, 0, -0.2f));
     Run(*game, "tap " + Pixel(cell) + "\nframes 1");
     EXPECT_EQ(CellOf(bots[0]), cell);
-    EXPECT_EQ(bots[0]->transform().localPosition, Vec3(0));
+    EXPECT_EQ(bots[0]->transform().localPosition(), Vec3(0));
     EXPECT_FALSE(Board().selectionBot);
 }
 
@@ -162,7 +162,7 @@ TEST_F(MergeBoardTest, DropOnAFreeCellAndOffTheGridAfterPassingOverOne) {
     GridPoint* over = FreeCell();
     Drag({Pixel(to), Pixel(over), "540 1900"});
     EXPECT_EQ(CellOf(bots[0]), over);
-    EXPECT_EQ(bots[0]->transform().localPosition, Vec3(0));
+    EXPECT_EQ(bots[0]->transform().localPosition(), Vec3(0));
 }
 
 TEST_F(MergeBoardTest, TwoEqualMeleeBotsMergeIntoTheNextOfTheChain) {
@@ -179,7 +179,7 @@ TEST_F(MergeBoardTest, TwoEqualMeleeBotsMergeIntoTheNextOfTheChain) {
     EXPECT_EQ(merged->mergeLevel, 3);
     ASSERT_EQ(Players().CountBotsOnGrid.size(), 2u);
     EXPECT_EQ(Players().CountBotsOnGrid.back().get(), merged) << "merge results come last";
-    EXPECT_EQ(merged->transform().localPosition, Vec3(0));
+    EXPECT_EQ(merged->transform().localPosition(), Vec3(0));
     EXPECT_EQ(Haptics("LightImpact"), light + 1);
     EXPECT_NE(game->engine().scene.FindObject("FxMerge"), nullptr) << "merge effect";
 }

@@ -42,7 +42,7 @@ class NavTest : public ::testing::Test {
                      int layer = kGround) {
         GameObject* o = e.scene.CreateObject(name, &arena->transform());
         o->layer = layer;
-        o->transform().localPosition = center;
+        o->transform().SetLocalPosition(center);
         o->AddComponent<BoxCollider>()->size = size;
         return o->GetComponent<BoxCollider>();
     }
@@ -53,7 +53,7 @@ class NavTest : public ::testing::Test {
     }
     NavMeshAgent* Agent(const Vec3& at, float speed = 4) {
         GameObject* o = e.scene.CreateObject("bot");
-        o->transform().localPosition = at;
+        o->transform().SetLocalPosition(at);
         auto* a = o->AddComponent<NavMeshAgent>();
         a->speed = speed;
         return a;
@@ -115,7 +115,7 @@ TEST_P(NavWallTest, AgentGoesRoundTheWallNeverThroughIt) {
         Box("wall", wallCenter, wallSize, GetParam().wallLayer);
     } else {
         GameObject* o = e.scene.CreateObject("wall");
-        o->transform().localPosition = wallCenter;
+        o->transform().SetLocalPosition(wallCenter);
         o->AddComponent<NavMeshObstacle>()->size = wallSize;
     }
     ASSERT_TRUE(surface->BuildNavMesh());
@@ -159,7 +159,7 @@ TEST_P(NavDoorTest, CarvingObstacleClosesTheGapUntilItIsOpened) {
     Box("wall", Vec3(0, 1, -3.5f), Vec3(0.5f, 2, 13), 0);
     ASSERT_TRUE(surface->BuildNavMesh());
     GameObject* door = e.scene.CreateObject("door");
-    door->transform().localPosition = Vec3(0, 1, 6.5f);
+    door->transform().SetLocalPosition(Vec3(0, 1, 6.5f));
     auto* obstacle = door->AddComponent<NavMeshObstacle>();
     obstacle->shape = GetParam().shape;
     obstacle->size = Vec3(1, 2, 7);
@@ -193,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                                [](Engine&, NavMeshObstacle& o) { o.carving = false; }},
                       DoorCase{"BoxMovedAside", NavMeshObstacleShape::Box,
                                [](Engine&, NavMeshObstacle& o) {
-                                   o.transform().localPosition = Vec3(-5, 1, 8);
-                                   o.transform().localRotation =
-                                       glm::angleAxis(1.5708f, Vec3(0, 1, 0));
+                                   o.transform().SetLocalPosition(Vec3(-5, 1, 8));
+                                   o.transform().SetLocalRotation(
+                                       glm::angleAxis(1.5708f, Vec3(0, 1, 0)));
                                }},
                       DoorCase{
                           "BoxDestroyed", NavMeshObstacleShape::Box,
@@ -282,9 +282,18 @@ TEST_F(NavTest, TheSameGeometryIsBakedOnceAndAChangedOneAgain) {
     };
     const std::vector<Step> steps = {
         {"built again", [] {}, 1},
-        {"a slab moved", [&] { slab->transform().localPosition.x += 0.5f; }, 2},
+        {"a slab moved",
+         [&] {
+             Transform& t = slab->transform();
+             t.SetLocalPosition(t.localPosition() + Vec3(0.5f, 0, 0));
+         },
+         2},
         {"moved back: the first bake is still kept",
-         [&] { slab->transform().localPosition.x -= 0.5f; }, 2},
+         [&] {
+             Transform& t = slab->transform();
+             t.SetLocalPosition(t.localPosition() + Vec3(-0.5f, 0, 0));
+         },
+         2},
         {"built again with nothing changed", [] {}, 2},
         {"a slab grown", [&] { slab->size.z = 12; }, 3},
         {"a setting changed",
@@ -458,10 +467,10 @@ TEST_F(NavTest, EachAgentWalksTheSurfaceItStandsOn) {
     Floor();
     ASSERT_TRUE(surface->BuildNavMesh());
     GameObject* park = e.scene.CreateObject("park");
-    park->transform().localPosition = Vec3(50, 0, 0);
+    park->transform().SetLocalPosition(Vec3(50, 0, 0));
     auto* parkSurface = park->AddComponent<NavMeshSurface>();
     GameObject* lawn = e.scene.CreateObject("lawn", &park->transform());
-    lawn->transform().localPosition = Vec3(0, -0.25f, 0);
+    lawn->transform().SetLocalPosition(Vec3(0, -0.25f, 0));
     lawn->AddComponent<BoxCollider>()->size = Vec3(16, 0.5f, 16);
     ASSERT_TRUE(parkSurface->BuildNavMesh());
 
@@ -501,7 +510,7 @@ std::vector<Vec3> CrossingCrowd(bool reused = false) {
     auto makeArena = [&] {
         GameObject* arena = e.scene.CreateObject("arena");
         GameObject* floor = e.scene.CreateObject("floor", &arena->transform());
-        floor->transform().localPosition = Vec3(0, -0.25f, 0);
+        floor->transform().SetLocalPosition(Vec3(0, -0.25f, 0));
         floor->AddComponent<BoxCollider>()->size = Vec3(20, 0.5f, 20);
         return arena;
     };
@@ -517,7 +526,7 @@ std::vector<Vec3> CrossingCrowd(bool reused = false) {
     for (int i = 0; i < 16; ++i) {
         GameObject* o = e.scene.CreateObject("bot");
         const float side = i % 2 ? 1.0f : -1.0f;
-        o->transform().localPosition = Vec3(side * 7, 0, static_cast<float>(i / 2) - 4);
+        o->transform().SetLocalPosition(Vec3(side * 7, 0, static_cast<float>(i / 2) - 4));
         agents.push_back(o->AddComponent<NavMeshAgent>());
     }
     e.Frame(kDt);

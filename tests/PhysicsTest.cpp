@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,7 +63,7 @@ class PhysicsTest : public ::testing::Test {
     template <class C = BoxCollider>
     C* Make(const std::string& name, const Vec3& pos, bool trigger, bool log = true) {
         GameObject* o = e.scene.CreateObject(name);
-        o->transform().localPosition = pos;
+        o->transform().SetLocalPosition(pos);
         auto* c = o->AddComponent<C>();
         c->isTrigger = trigger;
         if (log)
@@ -82,7 +83,7 @@ TEST_F(PhysicsTest, AnOverlapEntersStaysEveryStepAndExitsOnceOnBothSides) {
     EXPECT_EQ(Frame(),
               (Calls{"zone enter ball", "ball enter zone", "zone stay ball", "ball stay zone"}));
     EXPECT_EQ(Frame(), (Calls{"zone stay ball", "ball stay zone"}));
-    ball->transform().localPosition = Vec3(5, 0, 0);
+    ball->transform().SetLocalPosition(Vec3(5, 0, 0));
     EXPECT_EQ(Frame(), (Calls{"zone exit ball", "ball exit zone"}));
     EXPECT_EQ(Frame(), kNothing);
 }
@@ -112,7 +113,7 @@ TEST_F(PhysicsTest, OnlyOverlapsWithATriggerOnTwoObjectsAreReported) {
         GameObject* b = a;
         if (!c.sameObject) {
             b = local.scene.CreateObject("b");
-            b->transform().localPosition = Vec3(c.distance, 0, 0);
+            b->transform().SetLocalPosition(Vec3(c.distance, 0, 0));
             b->AddComponent<ContactLog>();
         }
         b->AddComponent<SphereCollider>()->isTrigger = c.bTrigger;
@@ -303,23 +304,25 @@ TEST_F(PhysicsTest, AColliderMovedWhileSilencedIsMetWhereItStandsWhenItComesBack
         std::function<void(GameObject& ball, const Vec3& at)> move;
     };
     const Case cases[] = {
-        {"local position", [](GameObject& b, const Vec3& at) { b.transform().localPosition = at; }},
+        {"local position",
+         [](GameObject& b, const Vec3& at) { b.transform().SetLocalPosition(at); }},
         {"world position", [](GameObject& b, const Vec3& at) { b.transform().SetPosition(at); }},
         {"parent moved",
          [](GameObject& b, const Vec3& at) {
-             b.transform().parent()->localPosition = at - b.transform().localPosition;
+             b.transform().parent()->SetLocalPosition(at - b.transform().localPosition());
          }},
         {"parent turned",
          [](GameObject& b, const Vec3& at) {
              // Half a turn, and the parent placed so the ball, 5 m off it, lands at `at`.
              Transform& p = *b.transform().parent();
-             p.localRotation = math::Euler(0, 180, 0) * p.localRotation;
-             p.localPosition = at - p.localRotation * (p.localScale * b.transform().localPosition);
+             p.SetLocalRotation(math::Euler(0, 180, 0) * p.localRotation());
+             p.SetLocalPosition(at - p.localRotation() *
+                                         (p.localScale() * b.transform().localPosition()));
          }},
         {"new parent",
          [](GameObject& b, const Vec3& at) {
              GameObject* other = b.scene().CreateObject("other");
-             other->transform().localPosition = at - b.transform().localPosition;
+             other->transform().SetLocalPosition(at - b.transform().localPosition());
              b.transform().SetParent(&other->transform(), false);
          }},
     };
@@ -341,7 +344,7 @@ TEST_F(PhysicsTest, AColliderMovedWhileSilencedIsMetWhereItStandsWhenItComesBack
             zone->AddComponent<ContactLog>();
             GameObject* holder = local.scene.CreateObject("holder");
             GameObject* ball = local.scene.CreateObject("ball", &holder->transform());
-            ball->transform().localPosition = Vec3(5, 0, 0);
+            ball->transform().SetLocalPosition(Vec3(5, 0, 0));
             auto* collider = ball->AddComponent<SphereCollider>();
             ball->AddComponent<ContactLog>();
             auto frame = [&] {
@@ -361,6 +364,61 @@ TEST_F(PhysicsTest, AColliderMovedWhileSilencedIsMetWhereItStandsWhenItComesBack
             c.move(*ball, Vec3(-5, 0, 0));
             EXPECT_EQ(frame(), (Calls{"zone exit ball", "ball exit zone"}));
         }
+}
+
+// A step places again only the volumes whose transform, shape or part changed: a crowd's
+// worth of standing colliders costs nothing, and whatever moved, however, is met where it is.
+TEST_F(PhysicsTest, OnlyCollidersThatMovedOrChangedArePlacedAgain) {
+    Make("zone", Vec3(0), true);
+    GameObject* holder = e.scene.CreateObject("holder");
+    holder->transform().SetLocalPosition(Vec3(20, 0, 0));
+    auto* carried = Make<SphereCollider>("carried", Vec3(0), false);
+    carried->transform().SetParent(&holder->transform(), false);
+    auto* still = Make<SphereCollider>("still", Vec3(-20, 0, 0), false);
+    EXPECT_EQ(Frame(), kNothing);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::uint64_t placements;
+        Calls calls;
+    };
+    const Step steps[] = {
+        {"nothing moved", [] {}, 0, kNothing},
+        {"the same values written again",
+         [&] {
+             still->transform().SetLocalPosition(Vec3(-20, 0, 0));
+             holder->transform().SetPosition(Vec3(20, 0, 0));
+         },
+         0, kNothing},
+        {"the parent moved onto the zone",
+         [&] { holder->transform().SetLocalPosition(Vec3(0.5f, 0, 0)); }, 1,
+         Calls{"zone enter carried", "carried enter zone", "zone stay carried",
+               "carried stay zone"}},
+        {"standing in it", [] {}, 0, Calls{"zone stay carried", "carried stay zone"}},
+        {"the still one grown onto it", [&] { still->radius = 25; }, 1,
+         Calls{"zone enter still", "still enter zone", "zone stay carried", "carried stay zone",
+               "zone stay still", "still stay zone"}},
+        {"the still one disabled and moved away",
+         [&] {
+             still->SetEnabled(false);
+             still->radius = 0.5f;
+             still->transform().SetLocalPosition(Vec3(-20, 0, 0));
+         },
+         0, Calls{"zone stay carried", "carried stay zone"}},
+        {"enabled again where it now stands", [&] { still->SetEnabled(true); }, 1,
+         Calls{"zone stay carried", "carried stay zone"}},
+        {"enabled, back on the zone",
+         [&] { still->transform().SetLocalPosition(Vec3(0, 0.5f, 0)); }, 1,
+         Calls{"zone enter still", "still enter zone", "zone stay carried", "carried stay zone",
+               "zone stay still", "still stay zone"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::uint64_t before = e.physics.placements();
+        s.change();
+        EXPECT_EQ(Frame(), s.calls);
+        EXPECT_EQ(e.physics.placements() - before, s.placements);
+    }
 }
 
 TEST_F(PhysicsTest, AColliderFollowsTheBodyItIsUnderAsTheHierarchyChanges) {
@@ -398,15 +456,15 @@ TEST_F(PhysicsTest, AnObjectAHandlerMovesIsMetWhereItNowStandsAtTheNextStep) {
     // arrive, and the next step finds it gone.
     gHook = [&](Behaviour& self, const std::string& call, Collider&) {
         if (self.gameObject().name == "zone" && call == "stay")
-            holder->transform().localPosition = Vec3(10, 0, 0);
+            holder->transform().SetLocalPosition(Vec3(10, 0, 0));
     };
     EXPECT_EQ(Frame(), (Calls{"zone stay ball", "ball stay zone"}));
     gHook = nullptr;
     EXPECT_EQ(Frame(), (Calls{"zone exit ball", "ball exit zone"}));
     // Turned back in by rotating the parent about a pivot away from the zone.
-    holder->transform().localPosition = Vec3(-0.5f, 0, 10);
-    holder->transform().localRotation = math::Euler(0, 180, 0);
-    ball->transform().localPosition = Vec3(0, 0, 10);
+    holder->transform().SetLocalPosition(Vec3(-0.5f, 0, 10));
+    holder->transform().SetLocalRotation(math::Euler(0, 180, 0));
+    ball->transform().SetLocalPosition(Vec3(0, 0, 10));
     EXPECT_LT(glm::length(ball->transform().position() - Vec3(-0.5f, 0, 0)), 1e-4f);
     EXPECT_EQ(Frame(),
               (Calls{"zone enter ball", "ball enter zone", "zone stay ball", "ball stay zone"}));
@@ -456,7 +514,7 @@ TEST_F(PhysicsTest, ContactsGoOnWhenTheWorldOutgrowsItsRoom) {
 
     // Most of it destroyed at once: the rest goes on quietly.
     for (GameObject* o : e.scene.Roots())
-        if (o->name == "bot" && o->transform().localPosition.z > 8)
+        if (o->name == "bot" && o->transform().localPosition().z > 8)
             e.scene.Destroy(o);
     e.scene.FlushDestroyed();
     const Calls calls = Frame();
@@ -569,10 +627,10 @@ FallResult DropBall(int frames) {
     Engine e;
     e.log.SetEcho(false);
     GameObject* ground = e.scene.CreateObject("ground");
-    ground->transform().localPosition = Vec3(0, -0.5f, 0);
+    ground->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
     ground->AddComponent<BoxCollider>()->size = Vec3(20, 1, 20);
     GameObject* ball = e.scene.CreateObject("ball");
-    ball->transform().localPosition = Vec3(0, 5, 0);
+    ball->transform().SetLocalPosition(Vec3(0, 5, 0));
     ball->AddComponent<SphereCollider>()->radius = 0.5f;
     auto* rb = ball->AddComponent<Rigidbody>();
     FallResult r;
@@ -604,7 +662,7 @@ TEST_F(PhysicsTest, AKnockedKinematicBotFliesAndLandsOnTheGround) {
     rb->freezeRotation = true;
 
     // Kinematic: carried by its transform only, never by gravity.
-    bot.transform().localPosition = Vec3(0, 3, 150);
+    bot.transform().SetLocalPosition(Vec3(0, 3, 150));
     for (int i = 0; i < 10; ++i)
         Frame();
     EXPECT_EQ(bot.transform().position(), Vec3(0, 3, 150));
@@ -612,7 +670,7 @@ TEST_F(PhysicsTest, AKnockedKinematicBotFliesAndLandsOnTheGround) {
     EXPECT_EQ(rb->velocity(), Vec3(0));
 
     // Knocked far from the middle of the long ground.
-    bot.transform().localPosition = Vec3(0, 1, 150);
+    bot.transform().SetLocalPosition(Vec3(0, 1, 150));
     rb->isKinematic = false;
     rb->AddForce(Vec3(3, 5, 0), ForceMode::Impulse);
     float highest = 0;
@@ -700,7 +758,7 @@ TEST_F(PhysicsTest, RaycastsAndContactsMeetCollidersWhereTheirTransformsAreNow) 
     ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0)).has_value());
 
     // Moved after the last step: the query sees the new pose, and so does the next step.
-    bot->transform().localPosition = Vec3(0, 0, 20);
+    bot->transform().SetLocalPosition(Vec3(0, 0, 20));
     EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0)).has_value());
     const auto hit = Physics::Raycast(Vec3(0, 5, 20), Vec3(0, -1, 0), 10, Physics::kAllLayers,
                                       TriggerQuery::Ignore);

@@ -228,7 +228,7 @@ TEST_F(PlatformScene, SpawnAppliesFieldsAndResolvesReferencesBeforeAwake) {
     t.roots[0].position = Vec3(1, 2, 3);
 
     GameObject* holder = e.scene.CreateObject("holder");
-    holder->transform().localPosition = Vec3(10, 0, 0);
+    holder->transform().SetLocalPosition(Vec3(10, 0, 0));
     GameObject* root = e.scene.Spawn(t, &holder->transform());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(Take(),

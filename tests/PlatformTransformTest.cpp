@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -147,13 +151,13 @@ class PlatformTransform : public ::testing::Test {
 
 TEST_F(PlatformTransform, WorldPoseComposesParentTranslationRotationAndScale) {
     Transform& p = Make("p");
-    p.localPosition = Vec3(1, 2, 3);
-    p.localRotation = math::Euler(0, 90, 0);
-    p.localScale = Vec3(2);
+    p.SetLocalPosition(Vec3(1, 2, 3));
+    p.SetLocalRotation(math::Euler(0, 90, 0));
+    p.SetLocalScale(Vec3(2));
     Transform& c = Make("c", &p);
-    c.localPosition = Vec3(0, 0, 1);
-    c.localRotation = math::Euler(0, 90, 0);
-    c.localScale = Vec3(0.5f, 1, 3);
+    c.SetLocalPosition(Vec3(0, 0, 1));
+    c.SetLocalRotation(math::Euler(0, 90, 0));
+    c.SetLocalScale(Vec3(0.5f, 1, 3));
 
     EXPECT_TRUE(Near(c.position(), Vec3(3, 2, 3)));
     EXPECT_TRUE(SameRotation(c.rotation(), math::Euler(0, 180, 0)));
@@ -174,7 +178,7 @@ TEST_F(PlatformTransform, WorldPoseComposesParentTranslationRotationAndScale) {
     EXPECT_TRUE(SameRotation(c.rotation(), math::Euler(10, 20, 30)));
     c.SetEulerAngles(Vec3(0, 450, 0));
     EXPECT_TRUE(SameRotation(c.rotation(), math::Euler(0, 90, 0)));
-    EXPECT_TRUE(SameRotation(c.localRotation, math::Identity()));
+    EXPECT_TRUE(SameRotation(c.localRotation(), math::Identity()));
 }
 
 TEST_F(PlatformTransform, WorldRotationFollowsEveryChangeAboveIt) {
@@ -182,7 +186,7 @@ TEST_F(PlatformTransform, WorldRotationFollowsEveryChangeAboveIt) {
     Transform& mid = Make("mid", &top);
     Transform& low = Make("low", &mid);
     Transform& other = Make("other");
-    low.localRotation = math::Euler(0, 0, 30);
+    low.SetLocalRotation(math::Euler(0, 0, 30));
     const Quat first = low.rotation();  // read once, so later reads could reuse it
     EXPECT_TRUE(SameRotation(first, math::Euler(0, 0, 30)));
     // Each change is a plain field write or a re-parent; every read must see it.
@@ -191,23 +195,113 @@ TEST_F(PlatformTransform, WorldRotationFollowsEveryChangeAboveIt) {
         std::function<void()> change;
     };
     const std::vector<Step> steps = {
-        {"grandparent turned", [&] { top.localRotation = math::Euler(0, 90, 0); }},
-        {"parent turned", [&] { mid.localRotation = math::Euler(45, 0, 0); }},
-        {"own rotation", [&] { low.localRotation = math::Euler(0, 0, -60); }},
+        {"grandparent turned", [&] { top.SetLocalRotation(math::Euler(0, 90, 0)); }},
+        {"parent turned", [&] { mid.SetLocalRotation(math::Euler(45, 0, 0)); }},
+        {"own rotation", [&] { low.SetLocalRotation(math::Euler(0, 0, -60)); }},
         {"moved under another parent", [&] { low.SetParent(&other, false); }},
-        {"new parent turned", [&] { other.localRotation = math::Euler(10, 20, 30); }},
-        {"old parent turned", [&] { mid.localRotation = math::Euler(0, 0, 90); }},
+        {"new parent turned", [&] { other.SetLocalRotation(math::Euler(10, 20, 30)); }},
+        {"old parent turned", [&] { mid.SetLocalRotation(math::Euler(0, 0, 90)); }},
         {"back under the old one", [&] { low.SetParent(&mid, false); }},
         {"to the root", [&] { low.SetParent(nullptr, false); }},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.change();
-        Quat expected = low.localRotation;
+        Quat expected = low.localRotation();
         for (const Transform* t = low.parent(); t; t = t->parent())
-            expected = t->localRotation * expected;
+            expected = t->localRotation() * expected;
         EXPECT_TRUE(SameRotation(low.rotation(), expected));
         EXPECT_TRUE(Near(low.forward(), expected * Vec3(0, 0, 1)));
+    }
+}
+
+// The version says when a kept world pose may have changed: after a write of a new value to
+// the transform or to any parent above it, or a new parent; never after a write of the value it
+// already had, nor after a change beside or below it.
+TEST_F(PlatformTransform, VersionChangesExactlyWhenTheWorldPoseMayHave) {
+    Transform& top = Make("top");
+    Transform& mid = Make("mid", &top);
+    Transform& low = Make("low", &mid);
+    Transform& tip = Make("tip", &low);
+    Transform& sibling = Make("sibling", &mid);
+    Transform& other = Make("other");
+    const std::vector<Transform*> all = {&top, &mid, &low, &tip, &sibling, &other};
+    for (Transform* t : all) {
+        t->SetLocalPosition(Vec3(1, -2, 0.5f));
+        t->SetLocalRotation(math::Euler(10, 20, 30));
+        t->SetLocalScale(Vec3(1.5f, 0.5f, 2));
+    }
+    // The world position by matrices, a different arithmetic from the kept pose's.
+    auto matrixPosition = [](const Transform& t) {
+        Mat4 m(1);
+        for (const Transform* a = &t; a; a = a->parent())
+            m = glm::translate(Mat4(1), a->localPosition()) * glm::mat4_cast(a->localRotation()) *
+                glm::scale(Mat4(1), a->localScale()) * m;
+        return Vec3(m[3]);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<const Transform*> changed;  // whose versions must change; the rest must not
+    };
+    const std::vector<Step> steps = {
+        {"own position set", [&] { low.SetLocalPosition(Vec3(0, 3, 0)); }, {&low, &tip}},
+        {"own rotation and scale set",
+         [&] {
+             low.SetLocalRotation(math::Euler(0, 45, 0));
+             low.SetLocalScale(Vec3(2));
+         },
+         {&low, &tip}},
+        {"the same values set again",
+         [&] {
+             low.SetLocalPosition(Vec3(low.localPosition()));
+             low.SetLocalRotation(Quat(low.localRotation()));
+             low.SetLocalScale(Vec3(low.localScale()));
+         },
+         {}},
+        {"parent moved",
+         [&] { mid.SetLocalPosition(Vec3(4, 0, 0)); },
+         {&mid, &low, &tip, &sibling}},
+        {"grandparent turned",
+         [&] { top.SetLocalRotation(math::Euler(0, 90, 0)); },
+         {&top, &mid, &low, &tip, &sibling}},
+        {"grandparent scaled, twice before a read",
+         [&] {
+             top.SetLocalScale(Vec3(3));
+             top.SetLocalScale(Vec3(0.5f));
+         },
+         {&top, &mid, &low, &tip, &sibling}},
+        {"a sibling moved", [&] { sibling.SetLocalPosition(Vec3(9)); }, {&sibling}},
+        {"a leaf placed by world position", [&] { tip.SetPosition(Vec3(7, 7, 7)); }, {&tip}},
+        {"under another parent, local values kept",
+         [&] { low.SetParent(&other, false); },
+         {&low, &tip}},
+        {"the old parent moved", [&] { mid.SetLocalPosition(Vec3(-4, 0, 0)); }, {&mid, &sibling}},
+        {"the new parent moved",
+         [&] { other.SetLocalPosition(Vec3(0, 0, 8)); },
+         {&other, &low, &tip}},
+        {"back under the old one, world pose kept",
+         [&] { low.SetParent(&mid, true); },
+         {&low, &tip}},
+        {"the same parent again", [&] { low.SetParent(&mid, true); }, {}},
+        {"to the root", [&] { low.SetParent(nullptr, false); }, {&low, &tip}},
+        {"a root moved", [&] { low.SetLocalPosition(Vec3(1, 2, 3)); }, {&low, &tip}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::uint64_t> before;
+        for (const Transform* t : all)
+            before.push_back(t->version());
+        s.change();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Transform& t = *all[i];
+            SCOPED_TRACE(t.gameObject().name);
+            const bool want = std::find(s.changed.begin(), s.changed.end(), &t) != s.changed.end();
+            EXPECT_EQ(t.version() != before[i], want);
+            EXPECT_TRUE(Near(t.position(), matrixPosition(t), 1e-3f));
+            // Read again, the version holds still.
+            EXPECT_EQ(t.version(), t.version());
+        }
     }
 }
 
@@ -220,9 +314,9 @@ TEST_F(PlatformTransform, WorldPoseFollowsEveryChangeExactly) {
     Transform& other = Make("other");
     Transform& sibling = Make("sibling", &mid);
     for (Transform* t : {&top, &mid, &low, &other}) {
-        t->localPosition = Vec3(1, -2, 0.5f);
-        t->localRotation = math::Euler(10, 20, 30);
-        t->localScale = Vec3(1.5f, 0.5f, 2);
+        t->SetLocalPosition(Vec3(1, -2, 0.5f));
+        t->SetLocalRotation(math::Euler(10, 20, 30));
+        t->SetLocalScale(Vec3(1.5f, 0.5f, 2));
     }
     struct Walk {
         Vec3 position;
@@ -234,14 +328,14 @@ TEST_F(PlatformTransform, WorldPoseFollowsEveryChangeExactly) {
         std::vector<const Transform*> chain;
         for (const Transform* a = &t; a; a = a->parent())
             chain.push_back(a);
-        Walk w{t.localPosition, chain.back()->localRotation, chain.back()->localScale};
+        Walk w{t.localPosition(), chain.back()->localRotation(), chain.back()->localScale()};
         for (size_t i = 1; i < chain.size(); ++i) {
             const Transform& a = *chain[i];
-            w.position = a.localPosition + a.localRotation * (a.localScale * w.position);
+            w.position = a.localPosition() + a.localRotation() * (a.localScale() * w.position);
         }
         for (size_t i = chain.size() - 1; i-- > 0;) {
-            w.rotation = glm::normalize(w.rotation * chain[i]->localRotation);
-            w.scale = w.scale * chain[i]->localScale;
+            w.rotation = glm::normalize(w.rotation * chain[i]->localRotation());
+            w.scale = w.scale * chain[i]->localScale();
         }
         return w;
     };
@@ -251,20 +345,22 @@ TEST_F(PlatformTransform, WorldPoseFollowsEveryChangeExactly) {
     };
     const std::vector<Step> steps = {
         {"nothing changed", [] {}},
-        {"parent moved", [&] { mid.localPosition.x += 3; }},
-        {"parent turned", [&] { mid.localRotation = math::Euler(0, 90, 0); }},
-        {"parent scaled", [&] { mid.localScale.z = 4; }},
-        {"grandparent moved", [&] { top.localPosition = Vec3(-5, 1, 2); }},
-        {"grandparent turned", [&] { top.localRotation = math::Euler(45, 0, 10); }},
-        {"grandparent scaled", [&] { top.localScale = Vec3(3); }},
+        {"parent moved", [&] { mid.SetLocalPosition(mid.localPosition() + Vec3(3, 0, 0)); }},
+        {"parent turned", [&] { mid.SetLocalRotation(math::Euler(0, 90, 0)); }},
+        {"parent scaled",
+         [&] { mid.SetLocalScale(Vec3(mid.localScale().x, mid.localScale().y, 4)); }},
+        {"grandparent moved", [&] { top.SetLocalPosition(Vec3(-5, 1, 2)); }},
+        {"grandparent turned", [&] { top.SetLocalRotation(math::Euler(45, 0, 10)); }},
+        {"grandparent scaled", [&] { top.SetLocalScale(Vec3(3)); }},
         {"own fields written",
          [&] {
-             low.localPosition.y = 7;
-             low.localRotation = math::Euler(0, 0, -60);
-             low.localScale = Vec3(0.25f);
+             low.SetLocalPosition(Vec3(low.localPosition().x, 7, low.localPosition().z));
+             low.SetLocalRotation(math::Euler(0, 0, -60));
+             low.SetLocalScale(Vec3(0.25f));
          }},
-        {"a sibling moved", [&] { sibling.localPosition = Vec3(9); }},
-        {"a value written again as it was", [&] { mid.localPosition = Vec3(mid.localPosition); }},
+        {"a sibling moved", [&] { sibling.SetLocalPosition(Vec3(9)); }},
+        {"a value written again as it was",
+         [&] { mid.SetLocalPosition(Vec3(mid.localPosition())); }},
         {"placed by world pose",
          [&] {
              low.SetPosition(Vec3(4, 5, 6));
@@ -272,12 +368,12 @@ TEST_F(PlatformTransform, WorldPoseFollowsEveryChangeExactly) {
          }},
         {"parent placed by world pose", [&] { mid.SetPosition(Vec3(-1, 0, 3)); }},
         {"moved under another parent, local values kept", [&] { low.SetParent(&other, false); }},
-        {"the new parent turned", [&] { other.localRotation = math::Euler(30, 60, 90); }},
-        {"the old parent moved", [&] { mid.localPosition = Vec3(100); }},
+        {"the new parent turned", [&] { other.SetLocalRotation(math::Euler(30, 60, 90)); }},
+        {"the old parent moved", [&] { mid.SetLocalPosition(Vec3(100)); }},
         {"back under the old one, world pose kept", [&] { low.SetParent(&mid, true); }},
         {"the parent to the root", [&] { mid.SetParent(nullptr, false); }},
         {"to the root", [&] { low.SetParent(nullptr, true); }},
-        {"a root's own fields", [&] { low.localPosition = Vec3(1, 2, 3); }},
+        {"a root's own fields", [&] { low.SetLocalPosition(Vec3(1, 2, 3)); }},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -313,13 +409,13 @@ TEST_F(PlatformTransform, SetParentKeepsWorldPoseOrLocalValues) {
     for (const bool stays : {true, false}) {
         SCOPED_TRACE(stays ? "world position stays" : "local values stay");
         Transform& p = Make("p");
-        p.localPosition = Vec3(10, 0, 0);
-        p.localRotation = math::Euler(0, 90, 0);
-        p.localScale = Vec3(2);
+        p.SetLocalPosition(Vec3(10, 0, 0));
+        p.SetLocalRotation(math::Euler(0, 90, 0));
+        p.SetLocalScale(Vec3(2));
         Transform& c = Make("c");
-        c.localPosition = Vec3(1, 2, 3);
-        c.localRotation = math::Euler(0, 0, 30);
-        c.localScale = Vec3(4);
+        c.SetLocalPosition(Vec3(1, 2, 3));
+        c.SetLocalRotation(math::Euler(0, 0, 30));
+        c.SetLocalScale(Vec3(4));
         const Vec3 wp = c.position();
         const Quat wr = c.rotation();
 
@@ -331,11 +427,11 @@ TEST_F(PlatformTransform, SetParentKeepsWorldPoseOrLocalValues) {
             EXPECT_TRUE(Near(c.position(), wp));
             EXPECT_TRUE(SameRotation(c.rotation(), wr));
             EXPECT_TRUE(Near(c.lossyScale(), Vec3(4)));
-            EXPECT_TRUE(Near(c.localScale, Vec3(2)));
+            EXPECT_TRUE(Near(c.localScale(), Vec3(2)));
         } else {
-            EXPECT_TRUE(Near(c.localPosition, Vec3(1, 2, 3)));
-            EXPECT_TRUE(SameRotation(c.localRotation, math::Euler(0, 0, 30)));
-            EXPECT_TRUE(Near(c.localScale, Vec3(4)));
+            EXPECT_TRUE(Near(c.localPosition(), Vec3(1, 2, 3)));
+            EXPECT_TRUE(SameRotation(c.localRotation(), math::Euler(0, 0, 30)));
+            EXPECT_TRUE(Near(c.localScale(), Vec3(4)));
             EXPECT_TRUE(Near(c.position(), Vec3(10 + 6, 4, -2)));
         }
 
@@ -345,7 +441,7 @@ TEST_F(PlatformTransform, SetParentKeepsWorldPoseOrLocalValues) {
         EXPECT_EQ(c.parent(), nullptr);
         EXPECT_EQ(p.childCount(), 0);
         EXPECT_TRUE(Near(c.position(), before));
-        EXPECT_TRUE(Near(c.localPosition, before));
+        EXPECT_TRUE(Near(c.localPosition(), before));
     }
 }
 

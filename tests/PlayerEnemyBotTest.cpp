@@ -49,7 +49,7 @@ class PlayerEnemyBotTest : public ::testing::Test {
     Collider& Toucher(const std::string& tag) {
         GameObject* o = e.scene.CreateObject("Toucher " + tag);
         o->tag = tag;
-        o->transform().localPosition = Vec3(0, -100, 0);
+        o->transform().SetLocalPosition(Vec3(0, -100, 0));
         return *o->AddComponent<BoxCollider>();
     }
     void Frames(int n) {
@@ -195,7 +195,7 @@ TEST_F(PlayerEnemyBotTest, TemplateCollidersMakeTheContactsHappen) {
     auto* enemy = Spawn<EnemyBot>("enemy_fighter_0", Vec3(0, 0, 20));
     GameObject* trap = e.scene.CreateObject("Trap");
     trap->tag = "Trap";
-    trap->transform().localPosition = Vec3(-10, 0, 0);
+    trap->transform().SetLocalPosition(Vec3(-10, 0, 0));
     trap->AddComponent<BoxCollider>()->isTrigger = true;
     Frames(1);
     ASSERT_FALSE(recruit->isAddToList);
@@ -369,7 +369,7 @@ TEST_F(PlayerEnemyBotTest, CrowdGrowsWithRecruitsAndShrinksWithLosses) {
     EXPECT_EQ(member->transform().parent(), &container->transform());
     EXPECT_TRUE(ColliderOn(*member));
     Frames(4);
-    EXPECT_NEAR(member->transform().localPosition.y, 0, 1e-5f) << "back down in its slot";
+    EXPECT_NEAR(member->transform().localPosition().y, 0, 1e-5f) << "back down in its slot";
 
     // Death on a trap leaves the bot behind, out of the crowd.
     member->OnTriggerEnter(Toucher("Trap"));

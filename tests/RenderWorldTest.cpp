@@ -50,8 +50,8 @@ class WorldTest : public ::testing::Test {
         cam->tag = "MainCamera";
         camera_ = cam->AddComponent<Camera>();
         // Where the game's camera stands over the crowd.
-        cam->transform().localPosition = Vec3(0, 12, -10);
-        cam->transform().localRotation = math::Euler(45, 0, 0);
+        cam->transform().SetLocalPosition(Vec3(0, 12, -10));
+        cam->transform().SetLocalRotation(math::Euler(45, 0, 0));
     }
 
     GameObject* Bot(const Vec3& at, const char* trigger = nullptr,
@@ -187,8 +187,8 @@ TEST_F(WorldTest, OnlyWhatTheCameraCanSeeIsDrawn) {
         SCOPED_TRACE(testing::PrintToString(p.at.x) + ", " + testing::PrintToString(p.at.z));
         Reset();
         GameObject* o = e_.scene.CreateObject("Wall");
-        o->transform().localPosition = p.at;
-        o->transform().localScale = Vec3(4, 2, 1);
+        o->transform().SetLocalPosition(p.at);
+        o->transform().SetLocalScale(Vec3(4, 2, 1));
         o->AddComponent<MeshRenderer>();
         const WorldFrame f = Collect();
         EXPECT_EQ(Centres(f, f.opaque, ModelOf("box")).size(), p.seen ? 1u : 0u);
@@ -225,7 +225,7 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
          [](GameObject& b, GameObject&) {
              b.SetActive(false);
              GameObject* o = b.scene().CreateObject("Other");
-             o->transform().localPosition = Vec3(0, 0, 10);
+             o->transform().SetLocalPosition(Vec3(0, 0, 10));
              o->AddComponent<MeshRenderer>();
          },
          true},
@@ -261,7 +261,7 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
              b.SetActive(false);
              GameObject* stand = b.scene().CreateObject("Stand");
              GameObject* leaf = b.scene().CreateObject("Leaf", &stand->transform());
-             leaf->transform().localPosition = Vec3(0, 0, 10);
+             leaf->transform().SetLocalPosition(Vec3(0, 0, 10));
              Collect();  // seen bare
              leaf->AddComponent<MeshRenderer>();
          },
@@ -273,7 +273,7 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
         GameObject* holder = e_.scene.CreateObject("Holder");
         holder->SetActive(false);
         GameObject* box = e_.scene.CreateObject("Box");
-        box->transform().localPosition = Vec3(0, 0, 10);
+        box->transform().SetLocalPosition(Vec3(0, 0, 10));
         box->AddComponent<MeshRenderer>();
         e_.Frame(1.0 / 60);
         const WorldFrame before = Collect();
@@ -289,7 +289,7 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
 // vertices that ask for it.
 TEST_F(WorldTest, MaterialsTintTheirModelsByTheCataloguesBaseColour) {
     GameObject* o = e_.scene.CreateObject("Head");
-    o->transform().localPosition = Vec3(0, 0, 6);
+    o->transform().SetLocalPosition(Vec3(0, 0, 6));
     auto* r = o->AddComponent<MeshRenderer>();
     r->mesh = "fighter_head";
     r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}},
@@ -581,7 +581,7 @@ TEST_F(WorldTest, RagdollBodiesAreDrawnWhereThePhysicsPutThem) {
 
 TEST_F(WorldTest, ParticlesBurstOutWhilePlayingAndVanishWhenStopped) {
     GameObject* fx = e_.scene.CreateObject("FxPunch");
-    fx->transform().localPosition = Vec3(1, 1, 5);
+    fx->transform().SetLocalPosition(Vec3(1, 1, 5));
     auto* ps = fx->AddComponent<ParticleSystem>();
     ps->duration = 0.6f;
     ps->loop = false;
@@ -631,7 +631,7 @@ TEST_F(WorldTest, KeptBurstsShowFromTheirStartForTheirDurationAndCoinsBurstAtThe
     EXPECT_TRUE(quads(t0 + 1.6).empty()) << "ended";
 
     GameObject* fx = e_.scene.CreateObject("FxMoney");
-    fx->transform().localPosition = Vec3(1, 0, 5);
+    fx->transform().SetLocalPosition(Vec3(1, 0, 5));
     auto* ps = fx->AddComponent<ParticleSystem>();
     ps->loop = false;
     ps->Play();
@@ -652,7 +652,7 @@ TEST_F(WorldTest, SpritesAreDrawnBySortingOrderAfterOpaqueParts) {
     };
     for (const Made m : {Made{1, 5}, Made{2, -3}, Made{3, 0}}) {
         GameObject* s = e_.scene.CreateObject("Sprite");
-        s->transform().localPosition = Vec3(m.x, 0, 5);
+        s->transform().SetLocalPosition(Vec3(m.x, 0, 5));
         s->AddComponent<SpriteRenderer>()->sortingOrder = m.order;
     }
     const WorldFrame f = Collect();
@@ -717,7 +717,7 @@ TEST_F(WorldTest, HudPartsWithoutARectangleFillTheirParentsAndLabelsStayInside) 
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<RectTransform>()->sizeDelta = Vec2(1080, 1920);
     GameObject* bar = e_.scene.CreateObject("Bar", &canvas->transform());
-    bar->transform().localPosition = Vec3(100, 200, 0);
+    bar->transform().SetLocalPosition(Vec3(100, 200, 0));
     bar->AddComponent<RectTransform>()->sizeDelta = Vec2(400, 80);
     auto add = [&](const char* name, GameObject* parent) {
         return e_.scene.CreateObject(name, &parent->transform());
@@ -725,7 +725,7 @@ TEST_F(WorldTest, HudPartsWithoutARectangleFillTheirParentsAndLabelsStayInside) 
     add("Back", bar)->AddComponent<Image>();
     // A group without a rectangle or a picture passes the bar's on to what it holds.
     GameObject* group = add("Group", bar);
-    group->transform().localPosition = Vec3(30, 0, 0);
+    group->transform().SetLocalPosition(Vec3(30, 0, 0));
     add("Fill", group)->AddComponent<Image>();
     add("Label", group)->AddComponent<Text>()->SetText("Level 3");
     GameObject* big = add("Big", bar);

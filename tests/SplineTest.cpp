@@ -56,9 +56,9 @@ TEST_P(SplinePoseTest, PassesThroughItsPointsInWorldSpace) {
     const float localLength = MakeSpline(kUneven)->Length();
     Spline* s = MakeSpline(kUneven);
     Transform& t = s->transform();
-    t.localPosition = GetParam().position;
+    t.SetLocalPosition(GetParam().position);
     t.SetLocalEulerAngles(GetParam().euler);
-    t.localScale = Vec3(GetParam().scale);
+    t.SetLocalScale(Vec3(GetParam().scale));
 
     const float length = s->Length();
     EXPECT_NEAR(length, localLength * GetParam().scale, 1e-3f * length);
@@ -136,7 +136,7 @@ class SplineFewPointsTest : public SplineTest, public ::testing::WithParamInterf
 
 TEST_P(SplineFewPointsTest, StaysFinite) {
     Spline* s = MakeSpline(GetParam().points);
-    s->transform().localPosition = Vec3(1, 2, 3);
+    s->transform().SetLocalPosition(Vec3(1, 2, 3));
     EXPECT_FLOAT_EQ(s->Length(), GetParam().length);
     for (float d : {0.0f, 0.5f, 1.0f, 100.0f}) {
         const SplineSample at = s->Evaluate(d);
@@ -179,7 +179,7 @@ class FollowerTest : public SplineTest {
     }
     SplineFollower* MakeFollower(Spline* path) {
         GameObject* o = e_.scene.CreateObject("Rider");
-        o->transform().localPosition = Vec3(5, 0, 5);
+        o->transform().SetLocalPosition(Vec3(5, 0, 5));
         auto* f = o->AddComponent<SplineFollower>();
         f->spline = path;
         return f;

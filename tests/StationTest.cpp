@@ -290,7 +290,7 @@ TEST_F(StationTest, TheFirstBotBringsSpectatorsAndAPileFiveSecondsLater) {
     const Transform& bot = s->placeBot->transform();
     EXPECT_EQ(bot.parent(), &s->transform());
     EXPECT_LT(glm::length(bot.position() - s->stayBotPosition->transform().position()), 1e-4f);
-    EXPECT_EQ(bot.localRotation, s->stayBotPosition->transform().localRotation);
+    EXPECT_EQ(bot.localRotation(), s->stayBotPosition->transform().localRotation());
     EXPECT_EQ(Trigger(*s->placeBot), "Boxing");
     EXPECT_TRUE(s->WaitBarBotUi->gameObject().activeSelf());
     EXPECT_EQ(s->WaitBarBotUi->textCount->text(), "6");
@@ -383,8 +383,8 @@ TEST_F(StationTest, TheBotFallsAsleepOnThePileThatBringsTheCountToZero) {
 TEST_F(StationTest, TheStationBotStaysPutWhileTheStationCutsTheWalkableGround) {
     GameObject* ground = e.scene.CreateObject("Ground", &park->transform());
     ground->layer = 8;
-    ground->transform().localPosition = Vec3(0, -0.25, 0);
-    ground->transform().localScale = Vec3(40, 0.5, 40);
+    ground->transform().SetLocalPosition(Vec3(0, -0.25, 0));
+    ground->transform().SetLocalScale(Vec3(40, 0.5, 40));
     ground->AddComponent<BoxCollider>();
     auto* surface = park->AddComponent<NavMeshSurface>();
     surface->layerMask = 1 << 8;

@@ -42,7 +42,7 @@ class TrapTest : public ::testing::Test {
     Trap* MakeTrap(const Vec3& at, const std::function<void(Trap&)>& setUp) {
         GameObject* o = e.scene.CreateObject("Trap" + std::to_string(++count), &track->transform());
         o->SetActive(false);
-        o->transform().localPosition = at;
+        o->transform().SetLocalPosition(at);
         GameObject* part = e.scene.CreateObject("Part", &o->transform());
         Trap* t = o->AddComponent<Trap>();
         t->mainObj = part;
@@ -53,7 +53,7 @@ class TrapTest : public ::testing::Test {
     GameObject* Waypoint(const Vec3& at) {
         GameObject* p =
             e.scene.CreateObject("Point" + std::to_string(++count), &track->transform());
-        p->transform().localPosition = at;
+        p->transform().SetLocalPosition(at);
         return p;
     }
     static Transform& Part(Trap* t) { return t->mainObj->transform(); }
@@ -146,14 +146,14 @@ TEST_F(TrapTest, SwingWritesAllThreeAnglesFromTheGameClock) {
         trap.angleRotaionX = 30;
         trap.speedRotateAngle = 2;
     });
-    Part(t).localRotation = math::Euler(0, 45, 10);  // the template's pose
+    Part(t).SetLocalRotation(math::Euler(0, 45, 10));  // the template's pose
     float lowest = 90, highest = -90;
     for (int i = 0; i < 80; ++i) {
         Frames(1);
         const float x = SwingAngle(30, 2, Time::time());
         lowest = std::min(lowest, x);
         highest = std::max(highest, x);
-        ASSERT_GT(SameRotation(Part(t).localRotation, math::Euler(x, 0, 0)), 0.99999f)
+        ASSERT_GT(SameRotation(Part(t).localRotation(), math::Euler(x, 0, 0)), 0.99999f)
             << "frame " << i;
     }
     EXPECT_LT(lowest, -29.5f);
@@ -173,7 +173,7 @@ TEST_F(TrapTest, TheSwingReadAheadIsWhereThePartStandsLater) {
         SCOPED_TRACE(testing::Message() << ahead << " frames ahead");
         const Vec3 foreseen = t->SwingAngles(Time::time() + static_cast<float>(ahead * kDt));
         Frames(ahead);
-        EXPECT_GT(SameRotation(Part(t).localRotation, math::Euler(foreseen)), 0.99999f);
+        EXPECT_GT(SameRotation(Part(t).localRotation(), math::Euler(foreseen)), 0.99999f);
     }
 }
 
@@ -192,10 +192,10 @@ TEST_F(TrapTest, SwingingTrapsOfOneSpeedAreAlwaysInPhase) {
     bool otherDiffered = false;
     for (int i = 0; i < 100; ++i) {
         Frames(1);
-        ASSERT_GT(SameRotation(Part(early).localRotation, Part(late).localRotation), 0.999999f)
+        ASSERT_GT(SameRotation(Part(early).localRotation(), Part(late).localRotation()), 0.999999f)
             << "frame " << i;
         otherDiffered |=
-            SameRotation(Part(early).localRotation, Part(other).localRotation) < 0.9999f;
+            SameRotation(Part(early).localRotation(), Part(other).localRotation()) < 0.9999f;
     }
     EXPECT_TRUE(otherDiffered);
 }
@@ -294,7 +294,7 @@ class WallTest : public TrapTest {
     GameObject* Walker(const std::string& tag) {
         GameObject* o = e.scene.CreateObject("Walker" + std::to_string(++count));
         o->tag = tag;
-        o->transform().localPosition = Vec3(0, 0, -50);
+        o->transform().SetLocalPosition(Vec3(0, 0, -50));
         o->AddComponent<SphereCollider>()->isTrigger = true;
         return o;
     }

@@ -65,7 +65,7 @@ class WorldFeelTest : public test::GameHarness {
         GameObject* o = e().scene.CreateObject("Toucher " + tag);
         o->tag = tag;
         // Far below the level, so nothing else ever touches it.
-        o->transform().localPosition = Vec3(0, -1000, 0);
+        o->transform().SetLocalPosition(Vec3(0, -1000, 0));
         return *o->AddComponent<SphereCollider>();
     }
     const ParticleBursts::Burst* LastBurst() {

@@ -149,7 +149,7 @@ void RunnerPilot::Look(BotsController& crowd, Random& random) {
     for (const auto& b : crowd.mainListBotsCount) {
         if (!b)
             continue;
-        const Vec3 local = b->transform().localPosition;
+        const Vec3 local = b->transform().localPosition();
         halfWidth_ = std::max(halfWidth_, std::abs(local.x) + kMemberRadius);
         halfDepth_ = std::max(halfDepth_, std::abs(local.z) + kMemberRadius);
         levels.push_back(b->mergeLevel);
@@ -296,7 +296,7 @@ void RunnerPilot::Act(Engine& engine, Finger& finger, Random& random) {
         float lo = crowd->localClampForOneLeftX, hi = crowd->localClampForOneRightX;
         if (hi < lo)
             hi = lo;
-        const float current = crowd->botsCountObj->transform().localPosition.x;
+        const float current = crowd->botsCountObj->transform().localPosition().x;
         float best = target_, bestScore = -1e9f;
         constexpr int kSteps = 48;
         for (int i = 0; i <= kSteps; ++i) {
@@ -311,7 +311,7 @@ void RunnerPilot::Act(Engine& engine, Finger& finger, Random& random) {
         }
         target_ = best;
     }
-    const float current = crowd->botsCountObj->transform().localPosition.x;
+    const float current = crowd->botsCountObj->transform().localPosition().x;
     const float step = std::clamp((target_ - current) * 0.5f, -kMaxStep, kMaxStep);
     const float sensitivity = crowd->sensitivity != 0 ? crowd->sensitivity : 0.002f;
     // The crowd moves by the drag's lead over the trailing touch point.

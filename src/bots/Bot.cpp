@@ -120,13 +120,13 @@ Routine Bot::MoveAnimation(Vec3 position, bool moveIsLocalPos, bool isRun, float
     // Another behaviour may own this routine and outlive this bot.
     const Ref<Bot> self(this);
     const float duration = speed != 0 ? speed : moveToTarget;
-    const Vec3 start = moveIsLocalPos ? transform().localPosition : transform().position();
+    const Vec3 start = moveIsLocalPos ? transform().localPosition() : transform().position();
     float t = 0;
     while (t < duration) {
         t += Time::deltaTime();
         const Vec3 p = start + (position - start) * math::Clamp01(t / duration);
         if (moveIsLocalPos)
-            transform().localPosition = p;
+            transform().SetLocalPosition(p);
         else
             transform().SetPosition(p);
         co_await NextFrame{};
@@ -191,7 +191,7 @@ void Bot::SpawnFxPushBotRunner() {
     if (!fx)
         return;
     fx->transform().SetParent(&transform(), true);
-    fx->transform().localPosition = Vec3(0, 1, 0.5f);
+    fx->transform().SetLocalPosition(Vec3(0, 1, 0.5f));
 }
 
 void Bot::ShakerBot() {
@@ -207,14 +207,14 @@ Routine Bot::ShakerBotAnimation() {
         const float r1 = Random::Range(-0.5f, 0.5f);
         const float r2 = Random::Range(-0.5f, 0.5f);
         if (ShakerObject)
-            ShakerObject->transform().localPosition =
-                Vec3(r1 * kShakeMagnitude, 0, r2 * kShakeMagnitude);
+            ShakerObject->transform().SetLocalPosition(
+                Vec3(r1 * kShakeMagnitude, 0, r2 * kShakeMagnitude));
         elapsed += Time::deltaTime();
         co_await NextFrame{};
     }
     // The rest position is the origin, whatever it was before.
     if (ShakerObject)
-        ShakerObject->transform().localPosition = Vec3(0);
+        ShakerObject->transform().SetLocalPosition(Vec3(0));
 }
 
 void Bot::LightingBotColor() {

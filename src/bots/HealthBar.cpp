@@ -21,8 +21,8 @@ void Show(const Ref<RectTransform>& group, bool value) {
 void PlaceAt(const Ref<RectTransform>& group, float x, float y) {
     if (!group)
         return;
-    Vec3& p = group->transform().localPosition;
-    p = Vec3(x, y, p.z);
+    Transform& t = group->transform();
+    t.SetLocalPosition(Vec3(x, y, t.localPosition().z));
 }
 }  // namespace
 

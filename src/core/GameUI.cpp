@@ -226,7 +226,7 @@ Routine GameUI::AnimationMergeTutorial(std::vector<Ref<GameObject>> bots) {
         const Vec2 p1 = Act(bots[1]->transform().position());
         Transform& hand = handsMerge->transform();
         if (!started) {
-            hand.localPosition = Vec3(p0.x, p0.y, 0);
+            hand.SetLocalPosition(Vec3(p0.x, p0.y, 0));
             started = true;
             target = p0;
         }
@@ -237,8 +237,8 @@ Routine GameUI::AnimationMergeTutorial(std::vector<Ref<GameObject>> bots) {
         }
         t += Time::deltaTime();
         const float k = math::Clamp01(t / timer);
-        const Vec3 h = hand.localPosition;
-        hand.localPosition = Vec3(h.x + (target.x - h.x) * k, h.y + (target.y - h.y) * k, 0);
+        const Vec3 h = hand.localPosition();
+        hand.SetLocalPosition(Vec3(h.x + (target.x - h.x) * k, h.y + (target.y - h.y) * k, 0));
         co_await NextFrame{};
     }
 }

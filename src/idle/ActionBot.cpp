@@ -436,7 +436,7 @@ void ActionBot::SetBotPosition(PlayerBot* bot) {
     t.SetParent(&transform(), true);
     if (stayBotPosition) {
         t.SetPosition(stayBotPosition->transform().position());
-        t.localRotation = stayBotPosition->transform().localRotation;
+        t.SetLocalRotation(stayBotPosition->transform().localRotation());
     }
     bot->PlayAnimation(nameAnimation);
     ChangeMaterials(UnlockMaterials);
@@ -452,8 +452,8 @@ void ActionBot::AddObjectAction() {
         return;
     Transform& t = objAction->transform();
     t.SetParent(&placeBot->GymPushPosition->transform(), true);
-    t.localPosition = Vec3(0);
-    t.localRotation = math::Identity();
+    t.SetLocalPosition(Vec3(0));
+    t.SetLocalRotation(math::Identity());
 }
 
 void ActionBot::SpawnSmokeFx() {

@@ -257,16 +257,17 @@ void Caesar::SetBotOnPosition(PlayerBot* bot) {
 }
 
 void Caesar::UpdateBotResourcePositionsInCircle() {
-    const Vec3 c =
-        centrePositionBotResource ? centrePositionBotResource->transform().localPosition : Vec3(0);
+    const Vec3 c = centrePositionBotResource
+                       ? centrePositionBotResource->transform().localPosition()
+                       : Vec3(0);
     for (size_t i = 0; i < botsResource.size(); ++i) {
         PlayerBot* bot = botsResource[i].get();
         if (!bot)
             continue;
         const float a = degreeCircle * kDegToRad * static_cast<float>(i);
         const float r = distanceToBot * std::sqrt(static_cast<float>(i));
-        bot->transform().localPosition = Vec3(c.x + r * std::cos(a), c.y, c.z + r * std::sin(a));
-        bot->transform().localRotation = math::Identity();
+        bot->transform().SetLocalPosition(Vec3(c.x + r * std::cos(a), c.y, c.z + r * std::sin(a)));
+        bot->transform().SetLocalRotation(math::Identity());
         bot->ActiveHealthBar(false);
     }
 }
@@ -309,7 +310,7 @@ Routine Caesar::MoveIdleBot() {
         isMove = h != 0 || v != 0;
         ActiveRunAnimation(isMove);
         const Vec3 facing = RotateTowards(transform().forward(), Vec3(h, 0, v), speedMoveIdle);
-        transform().localRotation = math::LookRotation(facing);
+        transform().SetLocalRotation(math::LookRotation(facing));
         if (navMeshAgent)
             navMeshAgent->Move(Vec3(h, 0, v) * speedMoveIdle * Time::deltaTime());
         co_await NextFrame{};

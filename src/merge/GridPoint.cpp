@@ -20,7 +20,7 @@ void GridPoint::SetBot(Bot* bot) {
     if (!bot)
         return;
     bot->transform().SetParent(&transform(), true);
-    bot->transform().localPosition = Vec3(0);
+    bot->transform().SetLocalPosition(Vec3(0));
 }
 
 void GridPoint::SelectColorGridPoint(int index) {

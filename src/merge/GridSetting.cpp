@@ -91,7 +91,7 @@ void GridSetting::SpawnEnemyBot() {
             continue;
         copy->transform().SetParent(&cell->transform(), true);
         copy->transform().SetRotation(transform().rotation());
-        copy->transform().localPosition = Vec3(0);
+        copy->transform().SetLocalPosition(Vec3(0));
         enemy->isBotRunner = false;
         CountBotsOnGrid.emplace_back(enemy);
     }

@@ -99,9 +99,9 @@ GameObject* Scene::Build(const ObjectDesc& d, Transform* parent, const std::stri
     raw->activeSelf_ = d.active;
     if (parent)
         raw->transform().SetParent(parent, false);
-    raw->transform().localPosition = d.position;
-    raw->transform().localRotation = math::Euler(d.rotation);
-    raw->transform().localScale = d.scale;
+    raw->transform().SetLocalPosition(d.position);
+    raw->transform().SetLocalRotation(math::Euler(d.rotation));
+    raw->transform().SetLocalScale(d.scale);
     b.byPath.emplace(path, raw);
     if (!d.id.empty())
         b.byId.emplace(d.id, raw);

@@ -1,7 +1,6 @@
 #include "platform/Transform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -68,15 +67,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 ws = lossyScale();
     Detach();
     parent_ = newParent;
-    valid_ = false;
+    MakeStale();
     if (parent_)
         parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-        localScale = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                          ps.z != 0 ? ws.z / ps.z : ws.z);
+        SetLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                           ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     owner_.OnParentChanged();
 }
@@ -98,91 +97,75 @@ bool Same(const T& a, const T& b) {
 }
 }  // namespace
 
-namespace {
-// The read scope under way on this thread (0: none), and the last one begun on any.
-thread_local std::uint64_t t_readScope = 0;
-std::atomic<std::uint64_t> g_readScopes{0};
-}  // namespace
-
-Transform::ReadScope::ReadScope() : outer_(t_readScope == 0) {
-    if (outer_)
-        t_readScope = ++g_readScopes;
+void Transform::MakeStale() {
+    // Everything under a stale pose is stale already.
+    if (stale_)
+        return;
+    stale_ = true;
+    for (Transform* c : children_)
+        c->MakeStale();
 }
 
-Transform::ReadScope::~ReadScope() {
-    if (outer_)
-        t_readScope = 0;
+void Transform::SetLocalPosition(const Vec3& value) {
+    if (Same(value, localPosition_))
+        return;
+    localPosition_ = value;
+    MakeStale();
+}
+
+void Transform::SetLocalRotation(const Quat& value) {
+    if (Same(value, localRotation_))
+        return;
+    localRotation_ = value;
+    MakeStale();
+}
+
+void Transform::SetLocalScale(const Vec3& value) {
+    if (Same(value, localScale_))
+        return;
+    localScale_ = value;
+    MakeStale();
 }
 
 void Transform::Validate() const {
-    if (t_readScope != 0 && checkedIn_ == t_readScope && valid_)
+    if (!stale_)
         return;
     const Transform* p = parent_;
-    if (p)
-        p->Validate();
-    checkedIn_ = t_readScope;
-    if (valid_ && Same(localPosition, seenPosition_) && Same(localRotation, seenRotation_) &&
-        Same(localScale, seenScale_) && (!p || p->version_ == seenParentVersion_))
-        return;
-    seenPosition_ = localPosition;
-    seenRotation_ = localRotation;
-    seenScale_ = localScale;
     if (p) {
-        seenParentVersion_ = p->version_;
+        p->Validate();
         // The same arithmetic as a walk up the parents, so the values do not depend on when
         // they were read.
-        worldPosition_ = p->TransformPoint(localPosition);
-        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation);
-        worldScale_ = p->worldScale_ * localScale;
+        worldPosition_ = p->TransformPoint(localPosition_);
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        worldScale_ = p->worldScale_ * localScale_;
     } else {
-        worldPosition_ = localPosition;
-        worldRotation_ = localRotation;
-        worldScale_ = localScale;
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
     }
-    valid_ = true;
+    stale_ = false;
     ++version_;
 }
 
-Vec3 Transform::position() const {
-    if (!parent_)
-        return localPosition;
-    Validate();
-    return worldPosition_;
-}
-
 void Transform::SetPosition(const Vec3& world) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
-}
-
-Quat Transform::rotation() const {
-    if (!parent_)
-        return localRotation;
-    Validate();
-    return worldRotation_;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const Quat& world) {
-    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
 Vec3 Transform::localEulerAngles() const {
-    return math::EulerAngles(localRotation);
+    return math::EulerAngles(localRotation_);
 }
 void Transform::SetLocalEulerAngles(const Vec3& d) {
-    localRotation = math::Euler(d);
+    SetLocalRotation(math::Euler(d));
 }
 Vec3 Transform::eulerAngles() const {
     return math::EulerAngles(rotation());
 }
 void Transform::SetEulerAngles(const Vec3& d) {
     SetRotation(math::Euler(d));
-}
-
-Vec3 Transform::lossyScale() const {
-    if (!parent_)
-        return localScale;
-    Validate();
-    return worldScale_;
 }
 
 Vec3 Transform::forward() const {
@@ -196,16 +179,16 @@ Vec3 Transform::up() const {
 }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const {
-    const Vec3 local = localPosition + localRotation * (localScale * p);
+    const Vec3 local = localPosition_ + localRotation_ * (localScale_ * p);
     return parent_ ? parent_->TransformPoint(local) : local;
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
     const Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
-    const Vec3 d = glm::inverse(localRotation) * (inParent - localPosition);
-    return Vec3(localScale.x != 0 ? d.x / localScale.x : 0,
-                localScale.y != 0 ? d.y / localScale.y : 0,
-                localScale.z != 0 ? d.z / localScale.z : 0);
+    const Vec3 d = glm::inverse(localRotation_) * (inParent - localPosition_);
+    return Vec3(localScale_.x != 0 ? d.x / localScale_.x : 0,
+                localScale_.y != 0 ? d.y / localScale_.y : 0,
+                localScale_.z != 0 ? d.z / localScale_.z : 0);
 }
 
 Vec3 Transform::TransformDirection(const Vec3& d) const {

@@ -29,19 +29,52 @@ class Transform {
     // is kept and the local values change; otherwise the local values are kept.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
 
-    Vec3 localPosition = Vec3(0);
-    Quat localRotation = Quat(1, 0, 0, 0);
-    Vec3 localScale = Vec3(1);
+    // Writing a local value that really changes (bit for bit) makes this transform's world pose
+    // and its children's stale; writing the same value changes nothing.
+    const Vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const Vec3& value);
+    const Quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quat& value);
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const Vec3& value);
 
-    Vec3 position() const;
+    // Changes whenever the world pose may have: a local value of this transform or of a parent
+    // written with a new value, or a new parent. Who keeps something made from the pose (the
+    // physics its colliders' placement) makes it again only when this differs.
+    std::uint64_t version() const {
+        if (stale_)
+            Validate();
+        return version_;
+    }
+
+    // Inline: the physics and the game read thousands of poses a step, most of them kept.
+    Vec3 position() const {
+        if (!parent_)
+            return localPosition_;
+        if (stale_)
+            Validate();
+        return worldPosition_;
+    }
     void SetPosition(const Vec3& world);
-    Quat rotation() const;
+    Quat rotation() const {
+        if (!parent_)
+            return localRotation_;
+        if (stale_)
+            Validate();
+        return worldRotation_;
+    }
     void SetRotation(const Quat& world);
     Vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const Vec3& degrees);
     Vec3 eulerAngles() const;
     void SetEulerAngles(const Vec3& degrees);
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        if (!parent_)
+            return localScale_;
+        if (stale_)
+            Validate();
+        return worldScale_;
+    }
 
     Vec3 forward() const;
     Vec3 right() const;
@@ -51,42 +84,39 @@ class Transform {
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const;
 
-    // While one lives, no transform is written (the physics' own passes over every collider):
-    // each kept world pose is checked against its parents once, not at every read. Scopes
-    // may nest; the outermost one counts.
+    // Marks a pass that writes no transform. Reading a kept world pose costs a flag test
+    // whether or not one lives, so it no longer changes how poses are read.
     class ReadScope {
       public:
-        ReadScope();
-        ~ReadScope();
+        ReadScope() {}
+        ~ReadScope() {}
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
-
-      private:
-        bool outer_;
     };
 
   private:
     void Detach();
-    // Brings the kept world pose up to date with the local values and the parent's pose.
+    // Brings a stale kept world pose up to date with the local values and the parent's pose.
     void Validate() const;
+    // Marks this transform's kept pose and every kept pose under it stale.
+    void MakeStale();
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    Vec3 localPosition_ = Vec3(0);
+    Quat localRotation_ = Quat(1, 0, 0, 0);
+    Vec3 localScale_ = Vec3(1);
     // The world pose is read all the time (physics reads every collider each step, the game its
-    // actors), and making it costs a walk up the parents. It is kept with the local values it
-    // was made from and the parent's pose version, so a change to any of them, however it was
-    // written, makes it again; reading it checks those up the parents but computes nothing.
+    // actors), and making it costs a walk up the parents, so it is kept. Every write that could
+    // change it marks it and the poses under it stale; a stale pose's parents are stale too or
+    // up to date, so a write stops at the first child already stale and a read of an up-to-date
+    // pose tests one flag.
     mutable Vec3 worldPosition_ = Vec3(0);
     mutable Quat worldRotation_ = Quat(1, 0, 0, 0);
     mutable Vec3 worldScale_ = Vec3(1);
-    mutable Vec3 seenPosition_ = Vec3(0);
-    mutable Quat seenRotation_ = Quat(1, 0, 0, 0);
-    mutable Vec3 seenScale_ = Vec3(1);
-    mutable std::uint64_t seenParentVersion_ = 0;
-    mutable std::uint64_t version_ = 0;    // counts the changes of the kept world pose
-    mutable std::uint64_t checkedIn_ = 0;  // the read scope that last checked it
-    mutable bool valid_ = false;
+    mutable std::uint64_t version_ = 0;  // counts the makings of the kept world pose
+    mutable bool stale_ = true;
 };
 
 }  // namespace cf

@@ -41,7 +41,7 @@ Vec2 SizeOf(const GameObject& o) {
 // through the camera's projection, whose last digits differ between the desktop's and the
 // browser's maths libraries; whole units keep a replay's HUD the same on both.
 void Place(GameObject& o, const Vec2& at) {
-    o.transform().localPosition = Vec3(std::round(at.x), std::round(at.y), 0);
+    o.transform().SetLocalPosition(Vec3(std::round(at.x), std::round(at.y), 0));
 }
 
 // Quick out, soft landing.
@@ -90,7 +90,7 @@ void HudMoments::Start() {
 }
 
 Vec2 HudMoments::CounterAt() const {
-    return coinCounter ? Vec2(coinCounter->transform().localPosition)
+    return coinCounter ? Vec2(coinCounter->transform().localPosition())
                        : Vec2(kHalfWidth, kHalfHeight);
 }
 
@@ -274,7 +274,7 @@ void HudMoments::Update() {
         if (half.x > 0 && half.y > 0)
             s = std::max(1.0f, std::min({s, (kHalfWidth - std::fabs(at.x)) / half.x,
                                          (kHalfHeight - std::fabs(at.y)) / half.y}));
-        coinCounter->transform().localScale = Vec3(s, s, 1);
+        coinCounter->transform().SetLocalScale(Vec3(s, s, 1));
     }
     if (levelBannerShown()) {
         bannerLeft_ -= dt;

@@ -111,14 +111,15 @@ void BotsController::UpdatePositionX(float posX) {
     if (!botsCountObj)
         return;
     Transform& container = botsCountObj->transform();
-    const float x = container.localPosition.x + sensitivity * posX;
+    const float x = container.localPosition().x + sensitivity * posX;
     // Lower limit first: with crossed limits everything at or above the lower one gets the upper.
     float clamped = x;
     if (x < localClampForOneLeftX)
         clamped = localClampForOneLeftX;
     else if (x > localClampForOneRightX)
         clamped = localClampForOneRightX;
-    container.localPosition = Vec3(clamped, container.localPosition.y, container.localPosition.z);
+    container.SetLocalPosition(
+        Vec3(clamped, container.localPosition().y, container.localPosition().z));
 }
 
 void BotsController::AddBotToList(Bot* locBot) {
@@ -151,7 +152,7 @@ void BotsController::RemoveBotList(Bot* locBot) {
 }
 
 void BotsController::UpdateBotsPositionsInCircle(Bot* locBot) {
-    const Vec3 c = centerCircle ? centerCircle->transform().localPosition : Vec3(0);
+    const Vec3 c = centerCircle ? centerCircle->transform().localPosition() : Vec3(0);
     // Copied: a slot move's first step runs inside ActiveDelay and must not see the list change.
     const std::vector<Ref<Bot>> crowd = mainListBotsCount;
     for (size_t i = 0; i < crowd.size(); ++i) {
@@ -161,7 +162,7 @@ void BotsController::UpdateBotsPositionsInCircle(Bot* locBot) {
         if (crowd[i])
             ActiveDelay(crowd[i].get(), target);
         if (locBot)
-            locBot->transform().localRotation = math::Identity();
+            locBot->transform().SetLocalRotation(math::Identity());
     }
 }
 
@@ -173,7 +174,7 @@ void BotsController::ActiveDelay(Bot* locBot, const Vec3& point) {
 
 Routine BotsController::DelayUpdateClamp(Ref<Bot> bot, Vec3 point) {
     if (bot) {
-        const float y = centerCircle ? centerCircle->transform().localPosition.y : point.y;
+        const float y = centerCircle ? centerCircle->transform().localPosition().y : point.y;
         const RoutineHandle move = StartCoroutine(
             bot->MoveAnimation(Vec3(point.x, y, point.z), true, true, kSlotMoveSeconds));
         if (move.IsRunning())
@@ -194,7 +195,7 @@ void BotsController::FindValueClampBot() {
     for (const auto& bot : mainListBotsCount) {
         if (!bot)
             continue;
-        const float x = bot->transform().localPosition.x;
+        const float x = bot->transform().localPosition().x;
         if (first) {
             min = max = x;
             first = false;

@@ -82,8 +82,10 @@ Routine Trap::MovePointToPoint() {
 }
 
 Routine Trap::RotateArountAnimation() {
-    if (mainObj)
-        mainObj->transform().localPosition.x += radius;
+    if (mainObj) {
+        const Vec3 p = mainObj->transform().localPosition();
+        mainObj->transform().SetLocalPosition(Vec3(p.x + radius, p.y, p.z));
+    }
     while (mainObj) {
         Transform& t = mainObj->transform();
         const Vec3 pivot = transform().position();

@@ -249,7 +249,7 @@ class Collector {
         if (!o.activeInHierarchy() || o.destroyRequested())
             return;
         const Transform& t = o.transform();
-        Frame frame = parent.Then(t.localPosition, t.localRotation, t.localScale);
+        Frame frame = parent.Then(t.localPosition(), t.localRotation(), t.localScale());
         if (n.bare) {
             // Nothing of its own to draw or place: its children follow its frame.
             for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
@@ -268,9 +268,9 @@ class Collector {
         // that side, any other (a head) the body's centre joint.
         if (figure && figure->culled && mesh) {
             hidden = true;
-            frame = figure->frame.Then(t.localPosition, t.localRotation, t.localScale);
+            frame = figure->frame.Then(t.localPosition(), t.localRotation(), t.localScale());
         } else if (figure && mesh) {
-            const float x = t.localPosition.x;
+            const float x = t.localPosition().x;
             const int joint = std::fabs(x) >= art_.figure().heldOffset ? figure->held[x < 0 ? 0 : 1]
                                                                        : figure->centre;
             frame = figure->frame;
@@ -278,7 +278,7 @@ class Collector {
                 const Mat4& m = (*figure->bones)[static_cast<size_t>(figure->first + joint)];
                 frame = frame.Then(Vec3(m[3]), glm::quat_cast(glm::mat3(m)));
             }
-            frame = frame.Then(t.localPosition, t.localRotation, t.localScale);
+            frame = frame.Then(t.localPosition(), t.localRotation(), t.localScale());
         }
         if (n.animator && n.animator->isActiveAndEnabled())
             animator = n.animator;

@@ -129,6 +129,7 @@ struct Slot {
     int group = 0;
     int flags = 0;
     bool inWorld = false;
+    std::uint64_t placedVersion = 0;  // the transform's version the pose was taken at
 };
 
 // Entries in creation order, in one array so a step walks them quickly. A removed entry leaves a
@@ -178,6 +179,7 @@ class Registry {
 struct PhysicsWorld::Impl {
     struct ColliderEntry {
         Collider* collider;
+        const Transform* transform = nullptr;  // its object's, cached at the first step
         bool reporting = false;
         Rigidbody* body = nullptr;  // the attached live Rigidbody
         Slot contact;               // in the contact world while reporting
@@ -316,9 +318,11 @@ struct PhysicsWorld::Impl {
             Collider& c = *e->collider;
             e->body = nullptr;
             e->reporting = false;
+            if (!e->transform)
+                e->transform = &c.transform();
             if (c.isActiveAndEnabled() && c.Shape().kind != ColliderShape::Kind::None) {
                 if (anyBody)
-                    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+                    for (const Transform* t = e->transform; t; t = t->parent()) {
                         const GameObject& o = t->gameObject();
                         if (o.physicsStamp_ == stamp) {
                             e->body = o.physicsBody_;
@@ -333,12 +337,26 @@ struct PhysicsWorld::Impl {
         }
     }
     int needed = 0, present = 0, leaving = 0;  // RefreshStatus's count for SyncContacts
+    std::uint64_t placements = 0;              // slots placed again, for tests
 
     static bool Dynamic(const Rigidbody& rb) { return rb.isActiveAndEnabled() && !rb.isKinematic; }
 
-    // Puts a slot in its world with the collider's current shape, filter and pose.
+    // Puts a slot in its world with the collider's current shape, filter and pose. A slot in
+    // its world whose transform has not changed since, with the same shape and filter, is
+    // left as it is.
     void Place(btCollisionWorld& w, Slot& s, ColliderEntry& e, const ScaledShape& key, int group,
-               int mask, int flags, const Pose& pose) {
+               int mask, int flags) {
+        const std::uint64_t version = e.transform->version();
+        if (s.inWorld && s.placedVersion == version && s.key == key && s.group == group &&
+            s.flags == flags)
+            return;
+        PlaceAgain(w, s, e, key, group, mask, flags, version);
+    }
+    void PlaceAgain(btCollisionWorld& w, Slot& s, ColliderEntry& e, const ScaledShape& key,
+                    int group, int mask, int flags, std::uint64_t version) {
+        ++placements;
+        s.placedVersion = version;
+        const Pose pose = PoseOf(*e.transform);
         const bool rebuild = !s.object || !(s.key == key);
         if (rebuild || s.group != group || s.flags != flags)
             Take(w, s);
@@ -391,11 +409,10 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             const Collider& c = *e->collider;
-            const Transform& t = c.transform();
             const int group = c.isTrigger ? kTriggerGroup : kSolidGroup;
             const int mask = c.isTrigger ? (kTriggerGroup | kSolidGroup) : kTriggerGroup;
-            Place(b.contacts(), e->contact, *e, Scale(c, t.lossyScale()), group, mask,
-                  btCollisionObject::CF_NO_CONTACT_RESPONSE, PoseOf(t));
+            Place(b.contacts(), e->contact, *e, Scale(c, e->transform->lossyScale()), group, mask,
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
         }
     }
 
@@ -424,11 +441,10 @@ struct PhysicsWorld::Impl {
                 Take(b.sim, e->solid);
                 continue;
             }
-            const Transform& t = c.transform();
             const int flags = e->body ? btCollisionObject::CF_KINEMATIC_OBJECT
                                       : btCollisionObject::CF_STATIC_OBJECT;
-            Place(b.sim, e->solid, *e, Scale(c, t.lossyScale()), kStaticGroup, kBodyGroup, flags,
-                  PoseOf(t));
+            Place(b.sim, e->solid, *e, Scale(c, e->transform->lossyScale()), kStaticGroup,
+                  kBodyGroup, flags);
         }
     }
 
@@ -640,6 +656,10 @@ size_t PhysicsWorld::contactCount() const {
     return impl_ ? impl_->tracker.pairCount() : 0;
 }
 
+std::uint64_t PhysicsWorld::placements() const {
+    return impl_ ? impl_->placements : 0;
+}
+
 void PhysicsWorld::Step(float frameTime) {
     if (!impl_ || frameTime <= 0)
         return;
@@ -647,13 +667,10 @@ void PhysicsWorld::Step(float frameTime) {
     if (w.colliders.empty() && w.bodies.empty() && w.tracker.pairCount() == 0)
         return;
     std::vector<Impl::BodyEntry*> dynamic;
-    {
-        const Transform::ReadScope reading;
-        w.RefreshStatus();
-        dynamic = w.SyncBodies(frameTime, gravity_);
-        if (!dynamic.empty())
-            w.SyncSolids();
-    }
+    w.RefreshStatus();
+    dynamic = w.SyncBodies(frameTime, gravity_);
+    if (!dynamic.empty())
+        w.SyncSolids();
     if (!dynamic.empty()) {
         const int n = std::clamp(static_cast<int>(std::ceil(frameTime / maxSubstepTime - 1e-4f)), 1,
                                  std::max(maxSubsteps, 1));
@@ -663,11 +680,8 @@ void PhysicsWorld::Step(float frameTime) {
         w.WriteBack(dynamic);
     }
     // Contacts are found where everything stands after the step.
-    {
-        const Transform::ReadScope reading;
-        w.SyncContacts();
-        w.FindOverlaps(w.overlaps);
-    }
+    w.SyncContacts();
+    w.FindOverlaps(w.overlaps);
     w.tracker.Update(w.overlaps, [&w](const Collider& c) {
         const Impl::ColliderEntry* e = w.colliders.Get(c.serial_);
         return e && e->reporting;
@@ -686,7 +700,6 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     const Vec3 dir = direction / len;
     Impl& w = *impl_;
     // Colliders moved, added or switched since the last step are met where they are now.
-    const Transform::ReadScope reading;
     w.RefreshStatus();
     w.SyncContacts();
     btCollisionWorld& world = w.B().contacts();

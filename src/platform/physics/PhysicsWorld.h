@@ -13,7 +13,8 @@ class Rigidbody;
 
 // The engine's physics: every collider and body of its scene, stepped once per frame in fixed
 // substeps. Colliders and bodies enter it when they are created and leave when destroyed; each
-// step reads their state (enabled, active, fields, transform) afresh.
+// step reads their state (enabled, active, fields) afresh, and their poses only from
+// transforms whose version changed since they were placed.
 class PhysicsWorld {
   public:
     PhysicsWorld();
@@ -38,6 +39,9 @@ class PhysicsWorld {
 
     // Pairs of colliders in contact after the last step.
     size_t contactCount() const;
+    // How many times a collider's volume was placed again because its transform, shape or
+    // filter changed (or it came back): the rest stand where they stood.
+    std::uint64_t placements() const;
 
     // Called by the components' constructors and destructors.
     void Add(Collider& c);
