@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -171,6 +173,93 @@ TEST_F(ClipPlayerTest, ClipsOfOtherFormatsAreConverted) {
     ASSERT_NE(clip, nullptr);
     EXPECT_NEAR(static_cast<double>(clip->samples.size()), ClipPlayer::kRate / 10.0, 30);
     EXPECT_NEAR(clip->samples[clip->samples.size() / 2], 8000, 50);
+}
+
+// A mono IMA ADPCM WAV file of one block: its first sample whole, then 4-bit codes (two a byte,
+// the earlier in the low half), and a fact chunk with the length the sound really has.
+std::string ImaWav(std::int16_t first, const std::vector<std::uint8_t>& codes,
+                   std::uint32_t length) {
+    std::string out;
+    auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto block = static_cast<std::uint16_t>(4 + codes.size() / 2);
+    out += "RIFF";
+    u32(4 + 28 + 12 + 8 + block);
+    out += "WAVEfmt ";
+    u32(20);
+    u16(0x11);
+    u16(1);
+    u32(ClipPlayer::kRate);
+    u32(ClipPlayer::kRate * block / (1 + codes.size()));
+    u16(block);
+    u16(4);
+    u16(2);
+    u16(static_cast<std::uint16_t>(1 + codes.size()));
+    out += "fact";
+    u32(4);
+    u32(length);
+    out += "data";
+    u32(block);
+    u16(static_cast<std::uint16_t>(first));
+    out += std::string{'\0', '\0'};  // step 0
+    for (size_t k = 0; k + 1 < codes.size(); k += 2)
+        out += static_cast<char>(codes[k] | (codes[k + 1] << 4));
+    return out;
+}
+
+TEST_F(ClipPlayerTest, CompressedClipsDecodeStepByStepAndEndWhereTheirFactChunkSays) {
+    // From 1000 at the smallest step (7): +7+3+1, then at step 16 +2+16+8+4, then at step 34
+    // -(4+34+17+8), then at step 73 +9. The block holds four codes more than the sound.
+    assets_->Put("audio/adpcm.wav", ImaWav(1000, {7, 7, 15, 0, 0, 0, 0, 0}, 5));
+    ClipPlayer p(assets_, "audio", e_.log);
+    const auto clip = p.Find("adpcm.wav");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->samples, (std::vector<std::int16_t>{1000, 1011, 1041, 978, 987}));
+}
+
+TEST_F(ClipPlayerTest, TheShippedClipsAreCompressedAndKeepTheirLengthAndLevel) {
+    // Every clip is made at one loudness (RMS over its sounding part) under a soft limit; the
+    // compression must keep each to its length, that level and clear of full scale.
+    auto shipped = std::make_shared<AssetFolder>(std::vector<std::string>{CROWDFORGE_TEST_ASSETS});
+    ClipPlayer p(shipped, "audio", e_.log);
+    int clips = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(CROWDFORGE_TEST_ASSETS) + "/audio")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".wav")
+            continue;
+        SCOPED_TRACE(name);
+        ++clips;
+        std::string bytes;
+        std::string why;
+        ASSERT_TRUE(shipped->Read("audio/" + name, 1u << 24, bytes, why)) << why;
+        ASSERT_GT(bytes.size(), 48u);
+        std::uint16_t format = 0;
+        std::memcpy(&format, bytes.data() + 20, 2);
+        EXPECT_EQ(format, 0x11) << "IMA ADPCM";
+        const size_t fact = bytes.find("fact");
+        ASSERT_NE(fact, std::string::npos);
+        std::uint32_t length = 0;
+        std::memcpy(&length, bytes.data() + fact + 8, 4);
+        const auto clip = p.Find(name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->samples.size(), length);
+        double sum = 0;
+        int sounding = 0;
+        int peak = 0;
+        for (const std::int16_t v : clip->samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+            if (std::abs(v) > 3) {
+                sum += static_cast<double>(v) * v;
+                ++sounding;
+            }
+        }
+        ASSERT_GT(sounding, 0);
+        const double db = 20 * std::log10(std::sqrt(sum / sounding) / 32767);
+        EXPECT_NEAR(db, -20, 1.5);
+        EXPECT_LT(peak, 32000);
+    }
+    EXPECT_GE(clips, 20);
 }
 
 TEST_F(ClipPlayerTest, MutingStopsWhatPlaysAndKeepsNewClipsQuiet) {

@@ -24,6 +24,8 @@ bool ClipPlayer::Decode(const std::string& wav, std::vector<std::int16_t>& out, 
     SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
+    // Compressed clips end on a whole block; their fact chunk says where the sound ends.
+    SDL_SetHint(SDL_HINT_WAVE_FACT_CHUNK, "truncate");
     SDL_RWops* file = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     if (!file || !SDL_LoadWAV_RW(file, 1, &format, &data, &length)) {
         why = SDL_GetError();
