@@ -83,7 +83,7 @@ TEST_F(HudMomentsTest, ATakenCoinIsSavedAtOnceAndCountedOnTheScreenWhenItLands) 
         EXPECT_LE(popup->color.a, last);
         last = popup->color.a;
         faded = faded || (last > 0 && last < 0.5f && popup->gameObject().activeSelf());
-        EXPECT_EQ(popup->transform().localScale, Vec3(1));
+        EXPECT_EQ(popup->transform().localScale(), Vec3(1));
     }
     EXPECT_TRUE(faded);
     EXPECT_FALSE(popup->gameObject().activeSelf());

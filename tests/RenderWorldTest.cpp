@@ -309,7 +309,7 @@ TEST_F(WorldTest, MaterialsTintTheirModelsByTheCataloguesBaseColour) {
 TEST_F(WorldTest, ARenamedModelOrMaterialShowsInTheNextFrame) {
     const ArtCatalog& art = e_.templates.art();
     GameObject* o = e_.scene.CreateObject("Head");
-    o->transform().localPosition = Vec3(0, 0, 6);
+    o->transform().SetLocalPosition(Vec3(0, 0, 6));
     auto* r = o->AddComponent<MeshRenderer>();
     r->mesh = "fighter_head";
     r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{1, 1, 1, 1}}};
