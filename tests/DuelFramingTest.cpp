@@ -47,14 +47,7 @@ TEST(DuelFramingTest, BackingOffBringsAHighPointDownToTheLine) {
 // anchor once the duel is over, and the seeded play is what it is on any screen.
 TEST(DuelFramingTest, RisenDuelFiguresStayBelowTheTopBarOnANotchedPhone) {
     test::TempDir dir;
-    GameOptions o;
-    o.assetsDir = CROWDFORGE_TEST_ASSETS;
-    o.dataDir = dir.str();
-    o.echoLog = false;
-    o.seed = 7;
-    o.screen.width = 390;
-    o.screen.height = 844;
-    o.screen.insets = Screen::Insets{0, 47, 0, 34};
+    const GameOptions o = test::OptionsOnScreen(dir.str(), 390, 844, Screen::Insets{0, 47, 0, 34});
     AutoplayOptions ap;
     ap.seed = 7;
     ap.levels = 3;

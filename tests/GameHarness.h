@@ -14,6 +14,20 @@
 
 namespace cf::test {
 
+// A game of seed 7 on the real assets, played on a screen of this shape (the agent's tests).
+inline GameOptions OptionsOnScreen(const std::string& dataDir, int width, int height,
+                                   Screen::Insets insets = {}) {
+    GameOptions o;
+    o.assetsDir = CROWDFORGE_TEST_ASSETS;
+    o.dataDir = dataDir;
+    o.echoLog = false;
+    o.seed = 7;
+    o.screen.width = width;
+    o.screen.height = height;
+    o.screen.insets = insets;
+    return o;
+}
+
 class GameHarness : public ::testing::Test {
   protected:
     using Json = nlohmann::ordered_json;

@@ -43,14 +43,8 @@ TEST(ParkFramingTest, EveryPayPadIsInViewOnPhonesAndTablets) {
         {390, 844, {0, 47, 0, 34}}, {844, 390, {47, 0, 34, 21}}, {1024, 768, {}}, {1080, 1920, {}}};
     for (const Shape& shape : shapes) {
         test::TempDir dir;
-        GameOptions o;
-        o.assetsDir = CROWDFORGE_TEST_ASSETS;
-        o.dataDir = dir.str();
-        o.echoLog = false;
-        o.seed = 7;
-        o.screen.width = shape.width;
-        o.screen.height = shape.height;
-        o.screen.insets = shape.insets;
+        const GameOptions o =
+            test::OptionsOnScreen(dir.str(), shape.width, shape.height, shape.insets);
         AutoplayOptions ap;
         ap.seed = 7;
         ap.levels = 1;

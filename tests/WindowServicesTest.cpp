@@ -45,6 +45,28 @@ std::string Wav(int rate, int channels, const std::vector<std::int16_t>& samples
     return out;
 }
 
+// A clip's level over its sounding part (samples above the dither's few steps), and its peak.
+struct Loudness {
+    double rmsDb = -200;
+    int peak = 0;
+};
+template <class Samples>
+Loudness LoudnessOf(const Samples& samples) {
+    Loudness out;
+    double sum = 0;
+    size_t sounding = 0;
+    for (const std::int16_t v : samples) {
+        out.peak = std::max(out.peak, std::abs(static_cast<int>(v)));
+        if (std::abs(v) > 3) {
+            sum += static_cast<double>(v) * v;
+            ++sounding;
+        }
+    }
+    if (sounding > 0)
+        out.rmsDb = 20 * std::log10(std::sqrt(sum / static_cast<double>(sounding)) / 32767);
+    return out;
+}
+
 class ClipPlayerTest : public ::testing::Test {
   protected:
     ClipPlayerTest() { e_.log.SetEcho(false); }
@@ -244,20 +266,9 @@ TEST_F(ClipPlayerTest, TheShippedClipsAreCompressedAndKeepTheirLengthAndLevel) {
         const auto clip = p.Find(name);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->samples.size(), length);
-        double sum = 0;
-        int sounding = 0;
-        int peak = 0;
-        for (const std::int16_t v : clip->samples) {
-            peak = std::max(peak, std::abs(static_cast<int>(v)));
-            if (std::abs(v) > 3) {
-                sum += static_cast<double>(v) * v;
-                ++sounding;
-            }
-        }
-        ASSERT_GT(sounding, 0);
-        const double db = 20 * std::log10(std::sqrt(sum / sounding) / 32767);
-        EXPECT_NEAR(db, -20, 1.5);
-        EXPECT_LT(peak, 32000);
+        const Loudness level = LoudnessOf(clip->samples);
+        EXPECT_NEAR(level.rmsDb, -20, 1.5);
+        EXPECT_LT(level.peak, 32000);
     }
     EXPECT_GE(clips, 20);
 }
@@ -336,19 +347,9 @@ TEST_F(ClipPlayerTest, EveryClipOfTheTableIsShippedReadableAndLevelled) {
             EXPECT_GT(clip->samples.size(), ClipPlayer::kRate * 4u);
         else
             EXPECT_LT(clip->samples.size(), ClipPlayer::kRate * 2u);
-        double sum = 0;
-        size_t sounding = 0;
-        int peak = 0;
-        for (const std::int16_t v : clip->samples) {
-            peak = std::max(peak, std::abs(static_cast<int>(v)));
-            if (std::abs(v) > 3) {
-                sum += static_cast<double>(v) * v;
-                ++sounding;
-            }
-        }
-        const double rms = 20 * std::log10(std::sqrt(sum / std::max<size_t>(sounding, 1)) / 32767);
-        EXPECT_NEAR(rms, -20, 1.5);
-        EXPECT_LT(peak, 32767) << "a clip at full scale";
+        const Loudness level = LoudnessOf(clip->samples);
+        EXPECT_NEAR(level.rmsDb, -20, 1.5);
+        EXPECT_LT(level.peak, 32767) << "a clip at full scale";
     }
     EXPECT_TRUE(e_.log.history().empty()) << e_.log.history().front();
 }

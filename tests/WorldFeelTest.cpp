@@ -275,15 +275,8 @@ bool InPhoneViewBelowTheBar(const Camera& camera, const Vec3& p) {
 // comes with shells bursting in the sky the camera shows, above the grid.
 TEST(WorldFeelPlayTest, BattleHitsSparkAndTheVictorysFireworksFillTheSky) {
     test::TempDir dir;
-    GameOptions o;
-    o.assetsDir = CROWDFORGE_TEST_ASSETS;
-    o.dataDir = dir.str();
-    o.echoLog = false;
-    o.seed = 7;
     // A notched phone held upright, where the sky is thinnest under the HUD's bar.
-    o.screen.width = 390;
-    o.screen.height = 844;
-    o.screen.insets = Screen::Insets{0, 47, 0, 34};
+    const GameOptions o = test::OptionsOnScreen(dir.str(), 390, 844, Screen::Insets{0, 47, 0, 34});
     AutoplayOptions ap;
     ap.seed = 7;
     ap.levels = 1;
