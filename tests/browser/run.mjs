@@ -462,8 +462,13 @@ test("a hidden page loses the focus and pauses at once; shown again it plays on"
   await game.page.waitForTimeout(1000);
   const framesWhileHidden = (await lastFrame()) - hiddenAt;
   await setVisible(true);
-  await game.page.waitForTimeout(1000);
-  const framesAfter = (await lastFrame()) - hiddenAt;
+  // Playing on is what counts, not the pace: a CPU-drawn page on a busy machine may manage only
+  // a few frames a second, so it has up to five seconds to show ten.
+  const shownAt = Date.now();
+  let framesAfter = 0;
+  while ((framesAfter = (await lastFrame()) - hiddenAt) < 10 && Date.now() - shownAt < 5000)
+    await game.page.waitForTimeout(100);
+  const tookMs = Date.now() - shownAt;
   const all = events().join(" ");
   const errors = game.errors;
   await context.close();
@@ -471,8 +476,8 @@ test("a hidden page loses the focus and pauses at once; shown again it plays on"
   if (atHide !== "unfocus pause") throw new Error(`the game heard "${atHide}" as the page hid`);
   if (all !== "unfocus pause resume focus") throw new Error(`the game heard "${all}"`);
   if (framesWhileHidden > 0) throw new Error(`${framesWhileHidden} frames ran while hidden`);
-  if (framesAfter < 10) throw new Error(`only ${framesAfter} frames ran once shown again`);
-  return `${framesWhileHidden} frames while hidden, ${framesAfter} in the second after`;
+  if (framesAfter < 10) throw new Error(`only ${framesAfter} frames ran in 5 s once shown again`);
+  return `${framesWhileHidden} frames while hidden, ${framesAfter} in the ${tookMs} ms after`;
 });
 
 test("F9 offers the session as a download that replays", async () => {
