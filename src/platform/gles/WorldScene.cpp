@@ -712,7 +712,6 @@ static Mat4 ViewMatrix(const Camera& camera, Vec3& eye) {
 
 void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camera, float aspect,
                   float now, WorldFrame& frame) {
-    const Transform::ReadScope reading;  // drawing writes no transform
     // Emptied, not made anew: the lists keep their room from frame to frame.
     frame.instances.clear();
     frame.opaque.clear();
