@@ -158,8 +158,8 @@ struct Pending {
     bool castsShadow = true;
 };
 
-// What one object gives the world pass, found once each time the hierarchy changes: the
-// components it draws or places with, and where its subtree ends in the list.
+// What one object gives the world pass, found once each time the object's tree changes: the
+// components it draws or places with, and how many entries its subtree takes in the list.
 struct Node {
     const GameObject* object = nullptr;
     const MeshRenderer* mesh = nullptr;
@@ -173,18 +173,19 @@ struct Node {
     Text* text = nullptr;
     const Rigidbody* body = nullptr;
     bool bare = false;  // no components: its children follow its frame
-    std::uint32_t end = 0;
+    std::uint32_t size = 1;
+    std::uint64_t tree = 0;  // the object's tree version when found
 };
 
 // What the world pass keeps between frames: the objects that draw something (and the ones
-// above them, whose frames they follow) in tree order, rebuilt only when the hierarchy
-// changes, and the room the frame's work needs.
+// above them, whose frames they follow) in tree order, the roots one after another, and the
+// room the frame's work needs. When the hierarchy changes the list is made again into
+// `spare`, and the part of each object whose tree did not change is copied over as it was.
 struct Walk {
     const Scene* scene = nullptr;
     std::uint64_t version = 0;
     std::uint64_t art = 0;
-    std::vector<Node> nodes;
-    std::vector<std::uint32_t> roots;
+    std::vector<Node> nodes, spare;
     PoseTable poses;
     std::vector<Mat4> world;
     std::vector<Pending> opaque, blended, sorted;
@@ -252,7 +253,7 @@ class Collector {
         Frame frame = parent.Then(t.localPosition(), t.localRotation(), t.localScale());
         if (n.bare) {
             // Nothing of its own to draw or place: its children follow its frame.
-            for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
+            for (std::uint32_t c = i + 1, end = i + n.size; c < end; c += nodes_[c].size)
                 Visit(c, frame, animator, nullptr, underCanvas, in, hidden);
             return;
         }
@@ -294,7 +295,7 @@ class Collector {
         }
         if (in.panel)
             in.size = Item(n, rect, frame, in);
-        for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
+        for (std::uint32_t c = i + 1, end = i + n.size; c < end; c += nodes_[c].size)
             Visit(c, posed ? own.frame : frame, animator, posed ? &own : nullptr, underCanvas, in,
                   hidden);
     }
@@ -632,10 +633,24 @@ class Collector {
     std::array<Vec4, 6> planes_{};
 };
 
+// How far ahead among an object's old children the next child is looked for: a child or two
+// taken out (a coin taken) leaves the rest found where they were.
+constexpr std::uint32_t kLookAhead = 8;
+
+// The entries an object had in the last list, if any: `old[at, at + size)`.
+struct Before {
+    const std::vector<Node>* old = nullptr;
+    std::uint32_t at = 0, size = 0;
+};
+
+bool Child(std::vector<Node>& nodes, const GameObject& c, const std::vector<Node>* old,
+           std::uint32_t& cursor, std::uint32_t end);
+
 // Adds o, and what under it draws, to the list in tree order; returns whether anything does
 // (else it is left out). Inactive objects stay: they may come back without a change of the
-// hierarchy, so whether they are drawn is asked each frame.
-bool Gather(std::vector<Node>& nodes, const GameObject& o) {
+// hierarchy, so whether they are drawn is asked each frame. `before` is what o had in the
+// last list: a child whose tree has not changed since is copied from there as it was.
+bool Gather(std::vector<Node>& nodes, const GameObject& o, Before before) {
     const Transform& t = o.transform();
     // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
     if (o.destroyRequested() || (o.components().empty() && t.children().empty()))
@@ -644,6 +659,7 @@ bool Gather(std::vector<Node>& nodes, const GameObject& o) {
     {
         Node& n = nodes.emplace_back();
         n.object = &o;
+        n.tree = o.treeVersion();
         n.bare = o.components().empty();
         if (!n.bare) {
             n.mesh = o.GetComponent<MeshRenderer>();
@@ -660,25 +676,54 @@ bool Gather(std::vector<Node>& nodes, const GameObject& o) {
     }
     const Node& n = nodes.back();
     bool draws = n.mesh || n.skinned || n.sprite || n.particles || n.rect || n.image || n.text;
+    // The old children, in order; only their object's address and tree version are compared,
+    // so an entry whose object has gone is never read through.
+    std::uint32_t cursor = before.at + 1;
+    const std::uint32_t end = before.at + before.size;
     for (const Transform* c : t.children())
-        draws = Gather(nodes, c->gameObject()) || draws;
+        draws = Child(nodes, c->gameObject(), before.old, cursor, end) || draws;
     if (!draws) {
         nodes.resize(at);
         return false;
     }
-    nodes[at].end = static_cast<std::uint32_t>(nodes.size());
+    nodes[at].size = static_cast<std::uint32_t>(nodes.size() - at);
     return true;
 }
 
-void Rebuild(Walk& walk, const Scene& scene, const ArtCatalog& art) {
-    walk.nodes.clear();
-    walk.roots.clear();
-    walk.held.clear();
-    for (const GameObject* root : scene.Roots()) {
-        const auto at = static_cast<std::uint32_t>(walk.nodes.size());
-        if (Gather(walk.nodes, *root))
-            walk.roots.push_back(at);
+// Adds child c of an object whose old children lie in old[cursor, end), moving the cursor past
+// what c had there.
+bool Child(std::vector<Node>& nodes, const GameObject& c, const std::vector<Node>* old,
+           std::uint32_t& cursor, std::uint32_t end) {
+    Before before;
+    if (old) {
+        std::uint32_t k = cursor;
+        for (std::uint32_t seen = 0; k < end && seen < kLookAhead; k += (*old)[k].size, ++seen)
+            if ((*old)[k].object == &c)
+                break;
+        if (k < end && (*old)[k].object == &c) {
+            const Node& was = (*old)[k];
+            cursor = k + was.size;
+            if (was.tree == c.treeVersion() && !c.destroyRequested()) {
+                nodes.insert(nodes.end(), old->begin() + k, old->begin() + cursor);
+                return true;
+            }
+            before = Before{old, k, was.size};
+        }
     }
+    return Gather(nodes, c, before);
+}
+
+// Makes the list again; a full walk when `reuse` is false.
+void Rebuild(Walk& walk, const Scene& scene, const ArtCatalog& art, bool reuse) {
+    walk.spare.clear();
+    const std::vector<Node>* old = reuse ? &walk.nodes : nullptr;
+    std::uint32_t cursor = 0;
+    const auto end = static_cast<std::uint32_t>(walk.nodes.size());
+    for (const GameObject* root : scene.Roots())
+        Child(walk.spare, *root, old, cursor, end);
+    walk.nodes.swap(walk.spare);
+    if (!reuse)
+        walk.held.clear();
     walk.scene = &scene;
     walk.version = scene.hierarchyVersion();
     walk.art = art.serial();
@@ -724,11 +769,12 @@ void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camer
     // Kept from frame to frame; a scene's version never repeats, so a list made for one scene
     // is never taken for another's.
     thread_local Walk walk;
-    if (walk.scene != &scene || walk.version != scene.hierarchyVersion() ||
-        walk.art != art.serial())
-        Rebuild(walk, scene, art);
+    if (walk.scene != &scene || walk.art != art.serial())
+        Rebuild(walk, scene, art, false);
+    else if (walk.version != scene.hierarchyVersion())
+        Rebuild(walk, scene, art, true);
     Collector collector(art, camera, now, frame, walk);
-    for (const std::uint32_t root : walk.roots)
+    for (std::uint32_t root = 0; root < walk.nodes.size(); root += walk.nodes[root].size)
         collector.Visit(root, Frame{}, nullptr, nullptr, false, {});
     collector.Bursts(scene.engine().bursts);
     collector.Ground(camera.farClipPlane);
