@@ -255,7 +255,9 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
          },
          true},
         {"model renamed",
-         [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->mesh = "fighter_head"; },
+         [](GameObject& b, GameObject&) {
+             b.GetComponent<MeshRenderer>()->SetMesh("fighter_head");
+         },
          false},
         {"a renderer on a bare leaf",
          [this](GameObject& b, GameObject&) {
@@ -380,6 +382,12 @@ TEST_F(WorldTest, AListMadeAgainWhereTheHierarchyChangedDrawsWhatAFreshWalkDraws
         {"a part carrying others destroyed", [&] { e_.scene.Destroy(coins[25]); }},
         {"a whole root destroyed", [&] { e_.scene.Destroy(side); }},
         {"a new figure spawned at the root", [&] { Bot(Vec3(-1, 0, 5), "Fight"); }},
+        {"names set",
+         [&] {
+             coins[27]->GetComponent<MeshRenderer>()->SetMesh("fighter_head");
+             coins[28]->GetComponent<MeshRenderer>()->SetMaterial(
+                 Material{"BotBlue", Color{1, 0.5f, 1, 1}});
+         }},
         {"a part made and destroyed between frames",
          [&] { e_.scene.Destroy(box(track, Vec3(1, 0, 8), "Steel")); }},
     };
@@ -402,9 +410,9 @@ TEST_F(WorldTest, MaterialsTintTheirModelsByTheCataloguesBaseColour) {
     GameObject* o = e_.scene.CreateObject("Head");
     o->transform().SetLocalPosition(Vec3(0, 0, 6));
     auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = "fighter_head";
-    r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}},
-                    Material{"Steel", Color{0.5f, 1, 1, 1}}};
+    r->SetMesh("fighter_head");
+    r->SetMaterials(
+        {Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{0.5f, 1, 1, 1}}});
     const WorldFrame f = Collect();
     const auto heads = Of(f, f.opaque, ModelOf("fighter_head"));
     ASSERT_EQ(heads.size(), 1u);
@@ -422,12 +430,11 @@ TEST_F(WorldTest, ARenamedModelOrMaterialShowsInTheNextFrame) {
     GameObject* o = e_.scene.CreateObject("Head");
     o->transform().SetLocalPosition(Vec3(0, 0, 6));
     auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = "fighter_head";
-    r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{1, 1, 1, 1}}};
+    r->SetMesh("fighter_head");
+    r->SetMaterials({Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{1, 1, 1, 1}}});
     Collect();
-    r->mesh = "box";
-    r->materials[0].name = "Steel";
-    r->materials[1].name = "BotBlue";
+    r->SetMesh("box");
+    r->SetMaterials({Material{"Steel", Color{1, 1, 1, 1}}, Material{"BotBlue", Color{1, 1, 1, 1}}});
     const WorldFrame f = Collect();
     EXPECT_TRUE(Of(f, f.opaque, ModelOf("fighter_head")).empty());
     const auto boxes = Of(f, f.opaque, ModelOf("box"));
@@ -447,8 +454,8 @@ TEST_F(WorldTest, AFigureShowsItsNewStateMaterialAndModelInTheNextFrame) {
     e_.Frame(1.0 / 60);
     auto* skin = bot->GetComponentInChildren<SkinnedMeshRenderer>();
     ASSERT_NE(skin, nullptr);
-    skin->material.name = "Steel";
-    const Color tint = skin->material.color;
+    const Color tint = skin->material().color;
+    skin->SetMaterial(Material{"Steel", tint});
     {
         const WorldFrame f = Collect(bot, 0.3f);
         const Posed p = Figure(f);
@@ -462,7 +469,7 @@ TEST_F(WorldTest, AFigureShowsItsNewStateMaterialAndModelInTheNextFrame) {
         for (size_t j = 0; j < pose.size(); ++j)
             EXPECT_LT(glm::length(Vec3(pose[j][3] - p.bones[j][3])), 1e-5f) << j;
     }
-    skin->mesh = "shooter_body";
+    skin->SetMesh("shooter_body");
     EXPECT_EQ(Figure(Collect(bot, 0.3f)).model, ModelOf("shooter_body"));
 }
 

@@ -348,22 +348,24 @@ class Collector {
     }
 
   private:
-    Vec4 MaterialColor(ResolvedName<const Vec3*>& known, const Material& m) {
-        const Vec3* base = known.Get(art_.serial(), m.name,
-                                     [this](const std::string& n) { return art_.FindMaterial(n); });
+    Vec4 MaterialColor(ResolvedName<const Vec3*>& known, std::uint64_t names, const Material& m) {
+        const Vec3* base =
+            known.Get(art_.serial(), names, [&] { return art_.FindMaterial(m.name); });
         const Vec3 b = base ? *base : Vec3(1);
         return Vec4(b.x * m.color.r, b.y * m.color.g, b.z * m.color.b, m.color.a);
     }
 
     const ArtCatalog::Mesh* MeshOf(ResolvedName<const ArtCatalog::Mesh*>& known,
-                                   const std::string& mesh, const char* fallback) {
-        return known.Get(art_.serial(), mesh, [this, fallback](const std::string& n) {
-            return art_.FindMesh(n.empty() ? std::string(fallback) : n);
+                                   std::uint64_t names, const std::string& mesh,
+                                   const char* fallback) {
+        return known.Get(art_.serial(), names, [&] {
+            return art_.FindMesh(mesh.empty() ? std::string(fallback) : mesh);
         });
     }
 
-    const Model* ModelOf(ResolvedName<const ArtCatalog::Mesh*>& known, const std::string& mesh) {
-        const ArtCatalog::Mesh* m = MeshOf(known, mesh, "box");
+    const Model* ModelOf(ResolvedName<const ArtCatalog::Mesh*>& known, std::uint64_t names,
+                         const std::string& mesh) {
+        const ArtCatalog::Mesh* m = MeshOf(known, names, mesh, "box");
         return m && m->loaded ? m->loaded.get() : nullptr;
     }
 
@@ -433,8 +435,7 @@ class Collector {
                               const Animator& a, bool& loop, float& seconds) {
         seconds = now_ - a.stateStartTime();
         // Looked up by name only when the figure's state, trigger or model changed.
-        if (c.catalogue != art_.serial() || c.mesh != &mesh || c.state != a.state() ||
-            c.trigger != a.lastTrigger()) {
+        if (c.catalogue != art_.serial() || c.mesh != &mesh || c.shown != a.shown()) {
             const std::string& state = !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger())
                                            ? a.lastTrigger()
                                            : a.state();
@@ -443,8 +444,7 @@ class Collector {
             c.clip = mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
             c.catalogue = art_.serial();
             c.mesh = &mesh;
-            c.state = a.state();
-            c.trigger = a.lastTrigger();
+            c.shown = a.shown();
         }
         loop = c.loop;
         return c.clip;
@@ -454,16 +454,18 @@ class Collector {
     bool Draw(const Node& n, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
         bool posed = false;
         if (const MeshRenderer* r = n.mesh; r && r->enabled()) {
-            const Vec4 c0 = r->materials.empty()
+            const std::vector<Material>& materials = r->materials();
+            const Vec4 c0 = materials.empty()
                                 ? Vec4(1)
-                                : MaterialColor(r->drawnColors[0], r->materials.front());
-            const Vec4 c1 =
-                r->materials.size() > 1 ? MaterialColor(r->drawnColors[1], r->materials[1]) : c0;
-            Add(ModelOf(r->drawnMesh, r->mesh), f, c0, c1, 0, false);
+                                : MaterialColor(r->drawnColors[0], r->names(), materials.front());
+            const Vec4 c1 = materials.size() > 1
+                                ? MaterialColor(r->drawnColors[1], r->names(), materials[1])
+                                : c0;
+            Add(ModelOf(r->drawnMesh, r->names(), r->mesh()), f, c0, c1, 0, false);
         }
         if (const SkinnedMeshRenderer* r = n.skinned; r && r->enabled()) {
-            const Vec4 color = MaterialColor(r->drawnColor, r->material);
-            const ArtCatalog::Mesh* mesh = MeshOf(r->drawnMesh, r->mesh, "capsule");
+            const Vec4 color = MaterialColor(r->drawnColor, r->names(), r->material());
+            const ArtCatalog::Mesh* mesh = MeshOf(r->drawnMesh, r->names(), r->mesh(), "capsule");
             if (mesh && mesh->loaded && mesh->loaded->skinned()) {
                 const Model& model = *mesh->loaded;
                 // Grown about the feet, one unit below the hips.
