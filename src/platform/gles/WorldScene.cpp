@@ -7,6 +7,8 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/Animator.h"
 #include "platform/ArtCatalog.h"
@@ -663,17 +665,30 @@ bool Gather(std::vector<Node>& nodes, const GameObject& o, Before before) {
         n.object = &o;
         n.tree = o.treeVersion();
         n.bare = o.components().empty();
-        if (!n.bare) {
-            n.mesh = o.GetComponent<MeshRenderer>();
-            n.skinned = o.GetComponent<SkinnedMeshRenderer>();
-            n.sprite = o.GetComponent<SpriteRenderer>();
-            n.particles = o.GetComponent<ParticleSystem>();
-            n.animator = o.GetComponent<Animator>();
-            n.canvas = o.GetComponent<Canvas>();
-            n.rect = o.GetComponent<RectTransform>();
-            n.image = o.GetComponent<Image>();
-            n.text = o.GetComponent<Text>();
-            n.body = o.GetComponent<Rigidbody>();
+        // One look at each component, the first of each kind kept, as GetComponent finds it:
+        // none of these kinds has a subclass, so its exact type is the kind. Asking the object
+        // kind by kind cost most of a frame that finds every drawn object anew.
+        for (const auto& c : o.components()) {
+            if (c->destroyRequested())
+                continue;
+            Component* p = c.get();
+            const std::type_info& type = typeid(*p);
+            auto take = [&](auto*& slot) {
+                using T = std::remove_const_t<
+                    std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>;
+                if (!slot && type == typeid(T))
+                    slot = static_cast<T*>(p);
+            };
+            take(n.mesh);
+            take(n.skinned);
+            take(n.sprite);
+            take(n.particles);
+            take(n.animator);
+            take(n.canvas);
+            take(n.rect);
+            take(n.image);
+            take(n.text);
+            take(n.body);
         }
     }
     const Node& n = nodes.back();
