@@ -161,6 +161,8 @@ void BM_FullFrame(benchmark::State& state) {
     const auto savesBefore = w.e.storage.changes();
     WorldFrame frame;
     FrameTimes whole, sim, walk;
+    // The first walk finds every drawn object's components: a cold frame, apart from the rest.
+    double walkFirst = -1;
     for (auto _ : state) {
         cam->transform().SetLocalPosition(w.crowd->botsCountObj->transform().position() +
                                           Vec3(0, 12, -10));
@@ -171,12 +173,15 @@ void BM_FullFrame(benchmark::State& state) {
         CollectWorld(w.e.scene, w.e.templates.art(), *camera, 720.0f / 1280.0f,
                      static_cast<float>(w.e.time.clock), frame);
         benchmark::DoNotOptimize(frame.instances.data());
-        walk.Add(walkStart);
+        const double walked = walk.Add(walkStart);
+        if (walkFirst < 0)
+            walkFirst = walked * 1e3;
         state.SetIterationTime(whole.Add(start));
     }
     whole.Report(state);
     sim.Report(state, "sim_");
     walk.Report(state, "walk_");
+    state.counters["walk_first_ms"] = walkFirst;
     Counters(state, w, coinsBefore);
     state.counters["saves"] = static_cast<double>(w.e.storage.changes() - savesBefore);
     state.counters["instances"] = static_cast<double>(frame.instances.size());

@@ -197,7 +197,8 @@ TEST_F(BattleTest, DeathWatchTakesTheBotOffBothListsAndLeavesTheFigure) {
                   .Find("Shaker/Hips")
                   ->gameObject()
                   .GetComponent<SkinnedMeshRenderer>()
-                  ->material.name,
+                  ->material()
+                  .name,
               "BotDead");
     EXPECT_TRUE(body.activeSelf()) << "the figure stays in the arena";
 }

@@ -47,7 +47,7 @@ class BotTest : public ::testing::Test {
             e.Frame(kDt);
     }
     static Color Skin(const Bot& b) {
-        return b.partBody[0]->GetComponent<SkinnedMeshRenderer>()->material.color;
+        return b.partBody[0]->GetComponent<SkinnedMeshRenderer>()->material().color;
     }
 
     Engine e;
@@ -207,15 +207,15 @@ TEST_F(BotTest, NearestTargetSkipsAbsentEntriesAndBreaksTiesByIndex) {
 TEST_F(BotTest, MaterialSwapFillsEverySlotOfEveryPart) {
     Bot* b = Started("fighter_0");
     auto* head = b->partBody[1]->GetComponent<MeshRenderer>();
-    head->materials = {Material{"A", {}}, Material{"B", {}}, Material{"C", {}}};
+    head->SetMaterials({Material{"A", {}}, Material{"B", {}}, Material{"C", {}}});
     GameObject* bare = e.scene.CreateObject("Bare", &b->transform());
     b->partBody.push_back(bare);
     b->partBody.push_back(nullptr);
     const Material m{"Swap", Color{0.5f, 0.5f, 0.5f, 1}};
 
     b->ChangeMaterials(m);
-    EXPECT_EQ(head->materials, (std::vector<Material>{m, m, m}));
-    EXPECT_EQ(b->partBody[0]->GetComponent<SkinnedMeshRenderer>()->material, m);
+    EXPECT_EQ(head->materials(), (std::vector<Material>{m, m, m}));
+    EXPECT_EQ(b->partBody[0]->GetComponent<SkinnedMeshRenderer>()->material(), m);
     EXPECT_EQ(b->GetMaterial(0), b->botsMaterial[0]);
 }
 

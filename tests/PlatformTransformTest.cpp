@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -377,30 +376,20 @@ TEST_F(PlatformTransform, WorldPoseFollowsEveryChangeExactly) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        // Read first, so a value kept from before the change would show: once inside a read
-        // scope, where the check against the parents is kept too, once outside.
-        {
-            const Transform::ReadScope reading;
-            (void)low.position();
-            (void)sibling.position();
-        }
+        // Read first, so a value kept from before the change would show.
         (void)low.position();
+        (void)sibling.position();
         (void)mid.rotation();
         s.change();
-        for (const bool scoped : {true, false}) {
-            std::optional<Transform::ReadScope> reading;
-            if (scoped)
-                reading.emplace();
-            for (const Transform* t : {&low, &mid, &top, &sibling}) {
-                SCOPED_TRACE(t->gameObject().name + (scoped ? " in a read scope" : ""));
-                const Walk w = walk(*t);
-                for (int repeat = 0; repeat < 2; ++repeat) {
-                    EXPECT_EQ(t->position(), w.position);
-                    EXPECT_EQ(t->rotation(), w.rotation);
-                    EXPECT_EQ(t->lossyScale(), w.scale);
-                }
-                EXPECT_EQ(t->forward(), w.rotation * Vec3(0, 0, 1));
+        for (const Transform* t : {&low, &mid, &top, &sibling}) {
+            SCOPED_TRACE(t->gameObject().name);
+            const Walk w = walk(*t);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                EXPECT_EQ(t->position(), w.position);
+                EXPECT_EQ(t->rotation(), w.rotation);
+                EXPECT_EQ(t->lossyScale(), w.scale);
             }
+            EXPECT_EQ(t->forward(), w.rotation * Vec3(0, 0, 1));
         }
     }
 }

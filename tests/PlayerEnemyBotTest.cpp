@@ -68,7 +68,7 @@ class PlayerEnemyBotTest : public ::testing::Test {
         return out;
     }
     static std::string Skin(const Bot& b) {
-        return b.partBody[0]->GetComponent<SkinnedMeshRenderer>()->material.name;
+        return b.partBody[0]->GetComponent<SkinnedMeshRenderer>()->material().name;
     }
     static const std::string& Trigger(const Bot& b) { return b._animator->lastTrigger(); }
     static bool ColliderOn(const Bot& b) {

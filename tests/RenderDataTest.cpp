@@ -146,16 +146,16 @@ TEST_F(RenderDataTest, LevelDataReachesTheComponentsAndTheDump) {
     auto child = [&](const char* name) { return &level->transform().Find(name)->gameObject(); };
 
     auto* mesh = child("Crate")->GetComponent<MeshRenderer>();
-    ASSERT_EQ(mesh->materials.size(), 2u);
-    EXPECT_EQ(mesh->materials[0], (Material{"Wood", Color{}}));
-    EXPECT_EQ(mesh->materials[1], (Material{"Metal", Color{0.5f, 0.5f, 0.5f, 0.25f}}));
+    ASSERT_EQ(mesh->materials().size(), 2u);
+    EXPECT_EQ(mesh->materials()[0], (Material{"Wood", Color{}}));
+    EXPECT_EQ(mesh->materials()[1], (Material{"Metal", Color{0.5f, 0.5f, 0.5f, 0.25f}}));
     EXPECT_EQ(Dumped(*mesh, "materials"),
               Json::parse(R"([{"name": "Wood", "color": [1.0, 1.0, 1.0, 1.0]},
                               {"name": "Metal", "color": [0.5, 0.5, 0.5, 0.25]}])"));
 
     auto* skinned = child("Bot")->GetComponent<SkinnedMeshRenderer>();
     EXPECT_FALSE(skinned->enabled());
-    EXPECT_EQ(skinned->material, (Material{"BotBlue", Color{0, 0, 1, 1}}));
+    EXPECT_EQ(skinned->material(), (Material{"BotBlue", Color{0, 0, 1, 1}}));
     EXPECT_TRUE(child("Bot")->GetComponent<AnimationRig>()->enabled());
     EXPECT_EQ(child("Bot")->GetComponent<AnimationRig>()->target.get(), child("Crate"));
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -254,7 +255,9 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
          },
          true},
         {"model renamed",
-         [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->mesh = "fighter_head"; },
+         [](GameObject& b, GameObject&) {
+             b.GetComponent<MeshRenderer>()->SetMesh("fighter_head");
+         },
          false},
         {"a renderer on a bare leaf",
          [this](GameObject& b, GameObject&) {
@@ -285,15 +288,131 @@ TEST_F(WorldTest, EachChangeToTheHierarchyShowsInTheNextFrame) {
     }
 }
 
+// What a frame draws, in order: each batch's model and each instance's placing, colours and
+// bones; the panels' items by the objects they show.
+struct Drawn {
+    std::vector<std::tuple<const Model*, int, bool>> batches;
+    std::vector<std::vector<float>> instances;
+    std::vector<Mat4> bones;
+    std::vector<std::vector<const GameObject*>> panels;
+    bool operator==(const Drawn&) const = default;
+};
+
+Drawn DrawnIn(const WorldFrame& f) {
+    Drawn d;
+    for (const auto* list : {&f.opaque, &f.blended})
+        for (const DrawBatch& b : *list)
+            d.batches.emplace_back(b.model, b.count, b.castsShadow);
+    for (const DrawInstance& i : f.instances) {
+        std::vector<float>& v = d.instances.emplace_back();
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                v.push_back(i.model[c][r]);
+        for (int k = 0; k < 4; ++k) {
+            v.push_back(i.color[k]);
+            v.push_back(i.color2[k]);
+        }
+        v.push_back(i.firstBone);
+    }
+    d.bones = f.bones;
+    for (const WorldPanel& p : f.panels) {
+        auto& items = d.panels.emplace_back();
+        for (const HudItem& i : p.items)
+            items.push_back(i.object);
+    }
+    return d;
+}
+
+// The list of what draws is kept between frames and, when the hierarchy changes, made again
+// only where it changed: after each change, one after another on one scene, the frame is the
+// one a walk made afresh gives, the same parts in the same order.
+TEST_F(WorldTest, AListMadeAgainWhereTheHierarchyChangedDrawsWhatAFreshWalkDraws) {
+    auto box = [&](GameObject* parent, const Vec3& at, const char* material) {
+        GameObject* o = e_.scene.CreateObject("Box", parent ? &parent->transform() : nullptr);
+        o->transform().SetLocalPosition(at);
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->SetMaterial(Material{material, Color{1, 1, 1, 1}});
+        return o;
+    };
+    // Two roots of many parts each, as a level holds its coins and traps along the track.
+    GameObject* track = e_.scene.CreateObject("Track");
+    GameObject* side = e_.scene.CreateObject("Side");
+    std::vector<GameObject*> coins;
+    for (int i = 0; i < 30; ++i)
+        coins.push_back(
+            box(track,
+                Vec3(-4.0f + 2.0f * static_cast<float>(i % 5), 0, 2 + 0.5f * static_cast<float>(i)),
+                i % 2 ? "BotBlue" : "Steel"));
+    GameObject* marker = e_.scene.CreateObject("Marker", &track->transform());
+    marker->transform().SetLocalPosition(Vec3(0, 1, 5));
+    GameObject* group = e_.scene.CreateObject("Group", &side->transform());
+    for (int i = 0; i < 3; ++i)
+        box(group, Vec3(3, 0, 4 + static_cast<float>(i)), "Steel");
+    GameObject* bot = Bot(Vec3(1, 0, 6), "Run");
+    bot->transform().SetParent(&side->transform());
+    bot->transform().Find("HealthBar")->gameObject().SetActive(true);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a new part under a root", [&] { box(track, Vec3(0, 0, 3), "BotBlue"); }},
+        {"a part destroyed", [&] { e_.scene.Destroy(coins[3]); }},
+        {"parts destroyed, more in a row than are looked ahead",
+         [&] {
+             for (int i = 5; i < 20; ++i)
+                 e_.scene.Destroy(coins[static_cast<size_t>(i)]);
+         }},
+        {"moved to the other root", [&] { coins[20]->transform().SetParent(&side->transform()); }},
+        {"moved to the root", [&] { coins[21]->transform().SetParent(nullptr); }},
+        {"a parent deactivated", [&] { side->SetActive(false); }},
+        {"the parent active again", [&] { side->SetActive(true); }},
+        {"a part standing still taken", [&] { coins[22]->SetActive(false); }},
+        {"a part standing still moved",
+         [&] { coins[23]->transform().SetLocalPosition(Vec3(-3, 0, 12)); }},
+        {"a renderer destroyed",
+         [&] { e_.scene.Destroy(coins[24]->GetComponent<MeshRenderer>()); }},
+        {"a renderer on a bare leaf", [&] { marker->AddComponent<MeshRenderer>(); }},
+        {"a subtree moved under a part of the other root",
+         [&] { group->transform().SetParent(&coins[25]->transform()); }},
+        {"a figure moved under a part",
+         [&] { bot->transform().SetParent(&coins[26]->transform()); }},
+        {"a part carrying others destroyed", [&] { e_.scene.Destroy(coins[25]); }},
+        {"a whole root destroyed", [&] { e_.scene.Destroy(side); }},
+        {"a new figure spawned at the root", [&] { Bot(Vec3(-1, 0, 5), "Fight"); }},
+        {"names set",
+         [&] {
+             coins[27]->GetComponent<MeshRenderer>()->SetMesh("fighter_head");
+             coins[28]->GetComponent<MeshRenderer>()->SetMaterial(
+                 Material{"BotBlue", Color{1, 0.5f, 1, 1}});
+         }},
+        {"a part made and destroyed between frames",
+         [&] { e_.scene.Destroy(box(track, Vec3(1, 0, 8), "Steel")); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        e_.Frame(1.0 / 60);
+        const Drawn kept = DrawnIn(Collect());
+        // The pass keeps its list per thread: one made on a new thread is made afresh.
+        Drawn fresh;
+        std::thread([&] { fresh = DrawnIn(Collect()); }).join();
+        EXPECT_FALSE(kept.instances.empty());
+        EXPECT_TRUE(kept == fresh);
+    }
+}
+
 // A material's base colour from the catalogue, tinted by its own; a second material tints the
 // vertices that ask for it.
 TEST_F(WorldTest, MaterialsTintTheirModelsByTheCataloguesBaseColour) {
     GameObject* o = e_.scene.CreateObject("Head");
     o->transform().SetLocalPosition(Vec3(0, 0, 6));
     auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = "fighter_head";
-    r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}},
-                    Material{"Steel", Color{0.5f, 1, 1, 1}}};
+    r->SetMesh("fighter_head");
+    r->SetMaterials(
+        {Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{0.5f, 1, 1, 1}}});
     const WorldFrame f = Collect();
     const auto heads = Of(f, f.opaque, ModelOf("fighter_head"));
     ASSERT_EQ(heads.size(), 1u);
@@ -311,12 +430,11 @@ TEST_F(WorldTest, ARenamedModelOrMaterialShowsInTheNextFrame) {
     GameObject* o = e_.scene.CreateObject("Head");
     o->transform().SetLocalPosition(Vec3(0, 0, 6));
     auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = "fighter_head";
-    r->materials = {Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{1, 1, 1, 1}}};
+    r->SetMesh("fighter_head");
+    r->SetMaterials({Material{"BotBlue", Color{1, 1, 1, 1}}, Material{"Steel", Color{1, 1, 1, 1}}});
     Collect();
-    r->mesh = "box";
-    r->materials[0].name = "Steel";
-    r->materials[1].name = "BotBlue";
+    r->SetMesh("box");
+    r->SetMaterials({Material{"Steel", Color{1, 1, 1, 1}}, Material{"BotBlue", Color{1, 1, 1, 1}}});
     const WorldFrame f = Collect();
     EXPECT_TRUE(Of(f, f.opaque, ModelOf("fighter_head")).empty());
     const auto boxes = Of(f, f.opaque, ModelOf("box"));
@@ -336,8 +454,8 @@ TEST_F(WorldTest, AFigureShowsItsNewStateMaterialAndModelInTheNextFrame) {
     e_.Frame(1.0 / 60);
     auto* skin = bot->GetComponentInChildren<SkinnedMeshRenderer>();
     ASSERT_NE(skin, nullptr);
-    skin->material.name = "Steel";
-    const Color tint = skin->material.color;
+    const Color tint = skin->material().color;
+    skin->SetMaterial(Material{"Steel", tint});
     {
         const WorldFrame f = Collect(bot, 0.3f);
         const Posed p = Figure(f);
@@ -351,7 +469,7 @@ TEST_F(WorldTest, AFigureShowsItsNewStateMaterialAndModelInTheNextFrame) {
         for (size_t j = 0; j < pose.size(); ++j)
             EXPECT_LT(glm::length(Vec3(pose[j][3] - p.bones[j][3])), 1e-5f) << j;
     }
-    skin->mesh = "shooter_body";
+    skin->SetMesh("shooter_body");
     EXPECT_EQ(Figure(Collect(bot, 0.3f)).model, ModelOf("shooter_body"));
 }
 

@@ -174,10 +174,10 @@ TEST_F(WorldFeelTest, AHitFlashesTheFigureRedUnlessMotionIsReduced) {
         ASSERT_FALSE(bot->partBody.empty());
         auto* skin = bot->partBody.front()->GetComponent<SkinnedMeshRenderer>();
         ASSERT_NE(skin, nullptr);
-        skin->material.color = Color{1, 1, 1, 1};
+        skin->SetColor(Color{1, 1, 1, 1});
         bot->LightingBotColor();
         Run(*game, "frames 12");
-        const Color c = skin->material.color;
+        const Color c = skin->material().color;
         if (reduce)
             EXPECT_EQ(c.g, 1.0f) << "no flash";
         else

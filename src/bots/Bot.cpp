@@ -100,13 +100,13 @@ void Bot::ChangeMaterials(const Material& material) {
         if (!part)
             continue;
         if (auto* mesh = part->GetComponent<MeshRenderer>()) {
-            std::vector<Material> slots = mesh->materials;
+            std::vector<Material> slots = mesh->materials();
             for (auto& slot : slots)
                 slot = material;
-            mesh->materials = slots;
+            mesh->SetMaterials(slots);
         }
         if (auto* skinned = part->GetComponent<SkinnedMeshRenderer>())
-            skinned->material = material;
+            skinned->SetMaterial(material);
     }
 }
 
@@ -234,11 +234,11 @@ Routine Bot::LightingBotAnimation() {
     // Towards opaque red, then back to opaque white from wherever the colour stands.
     const Color ends[2] = {Color{1, 0, 0, 1}, Color{1, 1, 1, 1}};
     for (const Color& end : ends) {
-        const Color start = skin->material.color;
+        const Color start = skin->material().color;
         float t = 0;
         while (t < kFlashSeconds) {
             t += Time::deltaTime();
-            skin->material.color = Lerp(start, end, math::Clamp01(t / kFlashSeconds));
+            skin->SetColor(Lerp(start, end, math::Clamp01(t / kFlashSeconds)));
             co_await NextFrame{};
             if (!skin)
                 co_return;

@@ -104,7 +104,7 @@ void ActionBot::ChangeMaterials(const Material& material) {
         if (auto* mesh = model->GetComponent<MeshRenderer>())
             mesh->SetMaterial(material);
         if (auto* skinned = model->GetComponent<SkinnedMeshRenderer>())
-            skinned->material = material;
+            skinned->SetMaterial(material);
     }
 }
 

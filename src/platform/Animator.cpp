@@ -1,6 +1,7 @@
 #include "platform/Animator.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/AnimatorController.h"
 #include "platform/ComponentRegistry.h"
@@ -36,8 +37,14 @@ void Animator::Load() {
     Enter(machine_.states.empty() ? std::string() : machine_.states.front());
 }
 
+std::uint64_t Animator::NextShown() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
 void Animator::Enter(const std::string& stateName) {
     state_ = stateName;
+    shown_ = NextShown();
     stateStartTime_ = Engine::HasCurrent() ? Time::time() : 0.0f;
     if (!Engine::HasCurrent())
         return;
@@ -60,6 +67,7 @@ void Animator::Enter(const std::string& stateName) {
 void Animator::SetTrigger(const std::string& name) {
     Load();  // a sibling's Awake may come before this one's
     lastTrigger_ = name;
+    shown_ = NextShown();
     // Nothing could ever consume a trigger no transition uses; keeping it would only grow.
     if (machine_.UsesTrigger(name) && !Contains(triggers_, name)) {
         triggers_.push_back(name);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class Animator : public Behaviour {
     float stateStartTime() const { return stateStartTime_; }
     const std::string& lastTrigger() const { return lastTrigger_; }
     const std::vector<std::string>& pendingTriggers() const { return triggers_; }
+    // A number no animator had before, new each time the state or the last trigger is set: the
+    // renderer keeps the clip it found until then.
+    std::uint64_t shown() const { return shown_; }
 
     void Awake() override;
     void OnEnable() override;
@@ -49,6 +53,7 @@ class Animator : public Behaviour {
     static auto ControllerField() { return &Animator::controller_; }
 
   private:
+    static std::uint64_t NextShown();
     // Reads the controller's state machine when the controller changed; enters its entry state.
     void Load();
     void Enter(const std::string& stateName);
@@ -66,6 +71,7 @@ class Animator : public Behaviour {
     std::vector<std::string> triggers_;
     std::vector<std::string> trueBools_;
     bool dirty_ = true;  // something changed since the last look found nothing to take
+    std::uint64_t shown_ = NextShown();
 };
 
 }  // namespace cf

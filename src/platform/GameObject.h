@@ -97,6 +97,10 @@ class GameObject : public Object {
 
     // Called by Transform after a re-parent, to refresh the active state under the new parent.
     void OnParentChanged();
+    // A number never given before, each time this object or anything under it comes, goes,
+    // changes parent or gains or loses a component: the renderer keeps what it found under an
+    // object until then.
+    std::uint64_t treeVersion() const { return treeVersion_; }
 
   private:
     friend class Scene;
@@ -121,6 +125,7 @@ class GameObject : public Object {
     }
 
     Scene& scene_;
+    std::uint64_t treeVersion_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;

@@ -1,28 +1,27 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace cf {
 
 // What a name a component gives was found to be in the art catalogue, kept with the component
-// until the name or the catalogue changes. The game assigns its renderers' fields directly, so
-// a change is seen by one compare of the name, not by a search of the catalogue.
+// until the component's names (set only through its setters, which count them) or the
+// catalogue change: a frame checks two numbers, not the name.
 template <class V>
 class ResolvedName {
   public:
     template <class Find>
-    V Get(std::uint64_t catalogue, const std::string& name, Find&& find) {
-        if (catalogue != catalogue_ || name != name_) {
-            name_ = name;
-            value_ = find(name);
+    V Get(std::uint64_t catalogue, std::uint64_t names, Find&& find) {
+        if (catalogue != catalogue_ || names != names_) {
+            value_ = find();
             catalogue_ = catalogue;
+            names_ = names;
         }
         return value_;
     }
 
   private:
     std::uint64_t catalogue_ = 0;  // no catalogue has serial 0
-    std::string name_;
+    std::uint64_t names_ = 0;
     V value_{};
 };
 

@@ -13,10 +13,12 @@
 
 namespace cf {
 
-void Scene::HierarchyChanged() {
+void Scene::HierarchyChanged(GameObject* touched) {
     static std::atomic<std::uint64_t> next{0};
     hierarchyVersion_ = ++next;
     rootsKnown_ = false;
+    for (Transform* t = touched ? &touched->transform() : nullptr; t; t = t->parent())
+        t->gameObject().treeVersion_ = hierarchyVersion_;
 }
 
 Scene::~Scene() {
@@ -42,8 +44,9 @@ void Scene::Clear() {
 
 void Scene::Adopt(std::unique_ptr<GameObject> o) {
     o->sceneIndex_ = objects_.size();
+    GameObject& raw = *o;
     objects_.push_back(std::move(o));
-    HierarchyChanged();
+    HierarchyChanged(&raw);
 }
 
 GameObject* Scene::CreateObject(const std::string& name, Transform* parent) {
@@ -240,7 +243,7 @@ void Scene::OnBehaviourEnabledChanged(Behaviour& b, bool enabled) {
 }
 
 void Scene::OnComponentAttached(GameObject& o, Component& c) {
-    HierarchyChanged();
+    HierarchyChanged(&o);
     if (auto* b = c.AsBehaviour()) {
         b->sceneSlot_ = behaviours_.size();
         behaviours_.push_back(b);
@@ -305,7 +308,7 @@ void Scene::DestroyNow(GameObject& root) {
             collect(c->gameObject());
     };
     collect(root);
-    HierarchyChanged();
+    HierarchyChanged(&root);
     for (GameObject* o : subtree) {
         o->destroyRequested_ = true;
         doomed_.push_back(o);
@@ -347,8 +350,8 @@ void Scene::FlushDestroyed() {
                 engine_.routines.Forget(*b);
             }
             c->destroyRequested_ = true;
-            HierarchyChanged();
             GameObject& owner = c->gameObject();
+            HierarchyChanged(&owner);
             owner.ForgetLookups();
             if (!owner.componentsGone_) {
                 owner.componentsGone_ = true;
@@ -458,8 +461,12 @@ std::vector<GameObject*> Scene::Roots() const {
     return roots_;
 }
 
+void Scene::OnParentChanging(GameObject& o) {
+    HierarchyChanged(&o);
+}
+
 void Scene::OnParentChanged(GameObject& o) {
-    HierarchyChanged();
+    HierarchyChanged(&o);
     RefreshActive(o);
 }
 

@@ -138,6 +138,7 @@ class Scene {
     void RefreshActive(GameObject& object);
     void OnBehaviourEnabledChanged(Behaviour& b, bool enabled);
     void OnComponentAttached(GameObject& object, Component& c);
+    void OnParentChanging(GameObject& object);  // before it leaves its parent
     void OnParentChanged(GameObject& object);
 
     // The engine this scene belongs to: behaviours reach theirs through it, whichever is current.
@@ -161,7 +162,8 @@ class Scene {
     void Adopt(std::unique_ptr<GameObject> object);
     void Vacate(Behaviour& b);
     void CloseUp();
-    void HierarchyChanged();
+    // `touched` and the objects above it get the new version as their tree version.
+    void HierarchyChanged(GameObject* touched = nullptr);
 
     Engine& engine_;
     const TemplateLibrary* library_ = nullptr;

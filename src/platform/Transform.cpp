@@ -6,6 +6,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Math3D.h"
+#include "platform/Scene.h"
 
 namespace cf {
 
@@ -65,6 +66,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
+    owner_.scene().OnParentChanging(owner_);
     Detach();
     parent_ = newParent;
     MakeStale();

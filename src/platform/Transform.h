@@ -84,16 +84,6 @@ class Transform {
     Vec3 InverseTransformPoint(const Vec3& world) const;
     Vec3 TransformDirection(const Vec3& local) const;
 
-    // Marks a pass that writes no transform. Reading a kept world pose costs a flag test
-    // whether or not one lives, so it no longer changes how poses are read.
-    class ReadScope {
-      public:
-        ReadScope() {}
-        ~ReadScope() {}
-        ReadScope(const ReadScope&) = delete;
-        ReadScope& operator=(const ReadScope&) = delete;
-    };
-
   private:
     void Detach();
     // Brings a stale kept world pose up to date with the local values and the parent's pose.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/Animator.h"
 #include "platform/ArtCatalog.h"
@@ -158,8 +160,8 @@ struct Pending {
     bool castsShadow = true;
 };
 
-// What one object gives the world pass, found once each time the hierarchy changes: the
-// components it draws or places with, and where its subtree ends in the list.
+// What one object gives the world pass, found once each time the object's tree changes: the
+// components it draws or places with, and how many entries its subtree takes in the list.
 struct Node {
     const GameObject* object = nullptr;
     const MeshRenderer* mesh = nullptr;
@@ -173,18 +175,19 @@ struct Node {
     Text* text = nullptr;
     const Rigidbody* body = nullptr;
     bool bare = false;  // no components: its children follow its frame
-    std::uint32_t end = 0;
+    std::uint32_t size = 1;
+    std::uint64_t tree = 0;  // the object's tree version when found
 };
 
 // What the world pass keeps between frames: the objects that draw something (and the ones
-// above them, whose frames they follow) in tree order, rebuilt only when the hierarchy
-// changes, and the room the frame's work needs.
+// above them, whose frames they follow) in tree order, the roots one after another, and the
+// room the frame's work needs. When the hierarchy changes the list is made again into
+// `spare`, and the part of each object whose tree did not change is copied over as it was.
 struct Walk {
     const Scene* scene = nullptr;
     std::uint64_t version = 0;
     std::uint64_t art = 0;
-    std::vector<Node> nodes;
-    std::vector<std::uint32_t> roots;
+    std::vector<Node> nodes, spare;
     PoseTable poses;
     std::vector<Mat4> world;
     std::vector<Pending> opaque, blended, sorted;
@@ -252,7 +255,7 @@ class Collector {
         Frame frame = parent.Then(t.localPosition(), t.localRotation(), t.localScale());
         if (n.bare) {
             // Nothing of its own to draw or place: its children follow its frame.
-            for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
+            for (std::uint32_t c = i + 1, end = i + n.size; c < end; c += nodes_[c].size)
                 Visit(c, frame, animator, nullptr, underCanvas, in, hidden);
             return;
         }
@@ -294,7 +297,7 @@ class Collector {
         }
         if (in.panel)
             in.size = Item(n, rect, frame, in);
-        for (std::uint32_t c = i + 1; c < n.end; c = nodes_[c].end)
+        for (std::uint32_t c = i + 1, end = i + n.size; c < end; c += nodes_[c].size)
             Visit(c, posed ? own.frame : frame, animator, posed ? &own : nullptr, underCanvas, in,
                   hidden);
     }
@@ -347,22 +350,24 @@ class Collector {
     }
 
   private:
-    Vec4 MaterialColor(ResolvedName<const Vec3*>& known, const Material& m) {
-        const Vec3* base = known.Get(art_.serial(), m.name,
-                                     [this](const std::string& n) { return art_.FindMaterial(n); });
+    Vec4 MaterialColor(ResolvedName<const Vec3*>& known, std::uint64_t names, const Material& m) {
+        const Vec3* base =
+            known.Get(art_.serial(), names, [&] { return art_.FindMaterial(m.name); });
         const Vec3 b = base ? *base : Vec3(1);
         return Vec4(b.x * m.color.r, b.y * m.color.g, b.z * m.color.b, m.color.a);
     }
 
     const ArtCatalog::Mesh* MeshOf(ResolvedName<const ArtCatalog::Mesh*>& known,
-                                   const std::string& mesh, const char* fallback) {
-        return known.Get(art_.serial(), mesh, [this, fallback](const std::string& n) {
-            return art_.FindMesh(n.empty() ? std::string(fallback) : n);
+                                   std::uint64_t names, const std::string& mesh,
+                                   const char* fallback) {
+        return known.Get(art_.serial(), names, [&] {
+            return art_.FindMesh(mesh.empty() ? std::string(fallback) : mesh);
         });
     }
 
-    const Model* ModelOf(ResolvedName<const ArtCatalog::Mesh*>& known, const std::string& mesh) {
-        const ArtCatalog::Mesh* m = MeshOf(known, mesh, "box");
+    const Model* ModelOf(ResolvedName<const ArtCatalog::Mesh*>& known, std::uint64_t names,
+                         const std::string& mesh) {
+        const ArtCatalog::Mesh* m = MeshOf(known, names, mesh, "box");
         return m && m->loaded ? m->loaded.get() : nullptr;
     }
 
@@ -432,8 +437,7 @@ class Collector {
                               const Animator& a, bool& loop, float& seconds) {
         seconds = now_ - a.stateStartTime();
         // Looked up by name only when the figure's state, trigger or model changed.
-        if (c.catalogue != art_.serial() || c.mesh != &mesh || c.state != a.state() ||
-            c.trigger != a.lastTrigger()) {
+        if (c.catalogue != art_.serial() || c.mesh != &mesh || c.shown != a.shown()) {
             const std::string& state = !art_.HasClip(a.state()) && art_.HasClip(a.lastTrigger())
                                            ? a.lastTrigger()
                                            : a.state();
@@ -442,8 +446,7 @@ class Collector {
             c.clip = mesh.loaded->FindClip(renamed == mesh.clips.end() ? state : renamed->second);
             c.catalogue = art_.serial();
             c.mesh = &mesh;
-            c.state = a.state();
-            c.trigger = a.lastTrigger();
+            c.shown = a.shown();
         }
         loop = c.loop;
         return c.clip;
@@ -453,16 +456,18 @@ class Collector {
     bool Draw(const Node& n, Frame& f, const Animator* animator, bool ragdoll, Figure& fig) {
         bool posed = false;
         if (const MeshRenderer* r = n.mesh; r && r->enabled()) {
-            const Vec4 c0 = r->materials.empty()
+            const std::vector<Material>& materials = r->materials();
+            const Vec4 c0 = materials.empty()
                                 ? Vec4(1)
-                                : MaterialColor(r->drawnColors[0], r->materials.front());
-            const Vec4 c1 =
-                r->materials.size() > 1 ? MaterialColor(r->drawnColors[1], r->materials[1]) : c0;
-            Add(ModelOf(r->drawnMesh, r->mesh), f, c0, c1, 0, false);
+                                : MaterialColor(r->drawnColors[0], r->names(), materials.front());
+            const Vec4 c1 = materials.size() > 1
+                                ? MaterialColor(r->drawnColors[1], r->names(), materials[1])
+                                : c0;
+            Add(ModelOf(r->drawnMesh, r->names(), r->mesh()), f, c0, c1, 0, false);
         }
         if (const SkinnedMeshRenderer* r = n.skinned; r && r->enabled()) {
-            const Vec4 color = MaterialColor(r->drawnColor, r->material);
-            const ArtCatalog::Mesh* mesh = MeshOf(r->drawnMesh, r->mesh, "capsule");
+            const Vec4 color = MaterialColor(r->drawnColor, r->names(), r->material());
+            const ArtCatalog::Mesh* mesh = MeshOf(r->drawnMesh, r->names(), r->mesh(), "capsule");
             if (mesh && mesh->loaded && mesh->loaded->skinned()) {
                 const Model& model = *mesh->loaded;
                 // Grown about the feet, one unit below the hips.
@@ -632,10 +637,24 @@ class Collector {
     std::array<Vec4, 6> planes_{};
 };
 
+// How far ahead among an object's old children the next child is looked for: a child or two
+// taken out (a coin taken) leaves the rest found where they were.
+constexpr std::uint32_t kLookAhead = 8;
+
+// The entries an object had in the last list, if any: `old[at, at + size)`.
+struct Before {
+    const std::vector<Node>* old = nullptr;
+    std::uint32_t at = 0, size = 0;
+};
+
+bool Child(std::vector<Node>& nodes, const GameObject& c, const std::vector<Node>* old,
+           std::uint32_t& cursor, std::uint32_t end);
+
 // Adds o, and what under it draws, to the list in tree order; returns whether anything does
 // (else it is left out). Inactive objects stay: they may come back without a change of the
-// hierarchy, so whether they are drawn is asked each frame.
-bool Gather(std::vector<Node>& nodes, const GameObject& o) {
+// hierarchy, so whether they are drawn is asked each frame. `before` is what o had in the
+// last list: a child whose tree has not changed since is copied from there as it was.
+bool Gather(std::vector<Node>& nodes, const GameObject& o, Before before) {
     const Transform& t = o.transform();
     // A bare leaf (a marker a script aims from) has nothing to draw or to pass on.
     if (o.destroyRequested() || (o.components().empty() && t.children().empty()))
@@ -644,41 +663,84 @@ bool Gather(std::vector<Node>& nodes, const GameObject& o) {
     {
         Node& n = nodes.emplace_back();
         n.object = &o;
+        n.tree = o.treeVersion();
         n.bare = o.components().empty();
-        if (!n.bare) {
-            n.mesh = o.GetComponent<MeshRenderer>();
-            n.skinned = o.GetComponent<SkinnedMeshRenderer>();
-            n.sprite = o.GetComponent<SpriteRenderer>();
-            n.particles = o.GetComponent<ParticleSystem>();
-            n.animator = o.GetComponent<Animator>();
-            n.canvas = o.GetComponent<Canvas>();
-            n.rect = o.GetComponent<RectTransform>();
-            n.image = o.GetComponent<Image>();
-            n.text = o.GetComponent<Text>();
-            n.body = o.GetComponent<Rigidbody>();
+        // One look at each component, the first of each kind kept, as GetComponent finds it:
+        // none of these kinds has a subclass, so its exact type is the kind. Asking the object
+        // kind by kind cost most of a frame that finds every drawn object anew.
+        for (const auto& c : o.components()) {
+            if (c->destroyRequested())
+                continue;
+            Component* p = c.get();
+            const std::type_info& type = typeid(*p);
+            auto take = [&](auto*& slot) {
+                using T = std::remove_const_t<
+                    std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>>;
+                if (!slot && type == typeid(T))
+                    slot = static_cast<T*>(p);
+            };
+            take(n.mesh);
+            take(n.skinned);
+            take(n.sprite);
+            take(n.particles);
+            take(n.animator);
+            take(n.canvas);
+            take(n.rect);
+            take(n.image);
+            take(n.text);
+            take(n.body);
         }
     }
     const Node& n = nodes.back();
     bool draws = n.mesh || n.skinned || n.sprite || n.particles || n.rect || n.image || n.text;
+    // The old children, in order; only their object's address and tree version are compared,
+    // so an entry whose object has gone is never read through.
+    std::uint32_t cursor = before.at + 1;
+    const std::uint32_t end = before.at + before.size;
     for (const Transform* c : t.children())
-        draws = Gather(nodes, c->gameObject()) || draws;
+        draws = Child(nodes, c->gameObject(), before.old, cursor, end) || draws;
     if (!draws) {
         nodes.resize(at);
         return false;
     }
-    nodes[at].end = static_cast<std::uint32_t>(nodes.size());
+    nodes[at].size = static_cast<std::uint32_t>(nodes.size() - at);
     return true;
 }
 
-void Rebuild(Walk& walk, const Scene& scene, const ArtCatalog& art) {
-    walk.nodes.clear();
-    walk.roots.clear();
-    walk.held.clear();
-    for (const GameObject* root : scene.Roots()) {
-        const auto at = static_cast<std::uint32_t>(walk.nodes.size());
-        if (Gather(walk.nodes, *root))
-            walk.roots.push_back(at);
+// Adds child c of an object whose old children lie in old[cursor, end), moving the cursor past
+// what c had there.
+bool Child(std::vector<Node>& nodes, const GameObject& c, const std::vector<Node>* old,
+           std::uint32_t& cursor, std::uint32_t end) {
+    Before before;
+    if (old) {
+        std::uint32_t k = cursor;
+        for (std::uint32_t seen = 0; k < end && seen < kLookAhead; k += (*old)[k].size, ++seen)
+            if ((*old)[k].object == &c)
+                break;
+        if (k < end && (*old)[k].object == &c) {
+            const Node& was = (*old)[k];
+            cursor = k + was.size;
+            if (was.tree == c.treeVersion() && !c.destroyRequested()) {
+                nodes.insert(nodes.end(), old->begin() + k, old->begin() + cursor);
+                return true;
+            }
+            before = Before{old, k, was.size};
+        }
     }
+    return Gather(nodes, c, before);
+}
+
+// Makes the list again; a full walk when `reuse` is false.
+void Rebuild(Walk& walk, const Scene& scene, const ArtCatalog& art, bool reuse) {
+    walk.spare.clear();
+    const std::vector<Node>* old = reuse ? &walk.nodes : nullptr;
+    std::uint32_t cursor = 0;
+    const auto end = static_cast<std::uint32_t>(walk.nodes.size());
+    for (const GameObject* root : scene.Roots())
+        Child(walk.spare, *root, old, cursor, end);
+    walk.nodes.swap(walk.spare);
+    if (!reuse)
+        walk.held.clear();
     walk.scene = &scene;
     walk.version = scene.hierarchyVersion();
     walk.art = art.serial();
@@ -712,7 +774,6 @@ static Mat4 ViewMatrix(const Camera& camera, Vec3& eye) {
 
 void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camera, float aspect,
                   float now, WorldFrame& frame) {
-    const Transform::ReadScope reading;  // drawing writes no transform
     // Emptied, not made anew: the lists keep their room from frame to frame.
     frame.instances.clear();
     frame.opaque.clear();
@@ -725,11 +786,12 @@ void CollectWorld(const Scene& scene, const ArtCatalog& art, const Camera& camer
     // Kept from frame to frame; a scene's version never repeats, so a list made for one scene
     // is never taken for another's.
     thread_local Walk walk;
-    if (walk.scene != &scene || walk.version != scene.hierarchyVersion() ||
-        walk.art != art.serial())
-        Rebuild(walk, scene, art);
+    if (walk.scene != &scene || walk.art != art.serial())
+        Rebuild(walk, scene, art, false);
+    else if (walk.version != scene.hierarchyVersion())
+        Rebuild(walk, scene, art, true);
     Collector collector(art, camera, now, frame, walk);
-    for (const std::uint32_t root : walk.roots)
+    for (std::uint32_t root = 0; root < walk.nodes.size(); root += walk.nodes[root].size)
         collector.Visit(root, Frame{}, nullptr, nullptr, false, {});
     collector.Bursts(scene.engine().bursts);
     collector.Ground(camera.farClipPlane);
