@@ -270,7 +270,7 @@ void Scene::RunUpdates() {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b || !b->started_ || !b->isActiveAndEnabled())
+        if (!b || !b->updates_ || !b->started_ || !b->isActiveAndEnabled())
             continue;
         b->Update();
     }
