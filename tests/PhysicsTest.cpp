@@ -714,6 +714,55 @@ TEST_F(PhysicsTest, ForceModesChangeTheVelocityAsTheirUnitsSay) {
     }
 }
 
+TEST_F(PhysicsTest, ABodyOutOfTheSimulationKeepsItsVelocityAndDropsItsForces) {
+    // A body moving at 1 m/s along x without gravity; between steps a case switches it out of
+    // the simulation in some way, gives it a force, and brings it back.
+    struct Case {
+        const char* name;
+        bool steppedFirst;  // simulated for a step before it is switched out
+        std::function<void(Rigidbody&, bool out)> switchOut;
+    };
+    const Case cases[] = {
+        {"disabled", true, [](Rigidbody& rb, bool out) { rb.SetEnabled(!out); }},
+        {"disabled before its first step", false,
+         [](Rigidbody& rb, bool out) { rb.SetEnabled(!out); }},
+        {"its object deactivated", true,
+         [](Rigidbody& rb, bool out) { rb.gameObject().SetActive(!out); }},
+        {"its parent deactivated", true,
+         [](Rigidbody& rb, bool out) { rb.transform().parent()->gameObject().SetActive(!out); }},
+        {"kinematic", true, [](Rigidbody& rb, bool out) { rb.isKinematic = out; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine local;
+        local.log.SetEcho(false);
+        GameObject* parent = local.scene.CreateObject("parent");
+        GameObject* o = local.scene.CreateObject("o", &parent->transform());
+        o->AddComponent<SphereCollider>();
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->mass = 2;
+        rb->SetVelocity(Vec3(1, 0, 0));
+        float x = 0;
+        if (c.steppedFirst) {
+            local.Frame(1.0 / 60);
+            x = o->transform().position().x;
+            EXPECT_NEAR(x, 1.0f / 60, 1e-4f);
+        }
+        c.switchOut(*rb, true);
+        // Kinematic bodies take no force at all; the others keep it until the next step,
+        // which drops it while they are out.
+        rb->AddForce(Vec3(600, 0, 0), ForceMode::Force);
+        for (int i = 0; i < 3; ++i)
+            local.Frame(1.0 / 60);
+        EXPECT_EQ(o->transform().position().x, x) << "out of the simulation, it stays put";
+        c.switchOut(*rb, false);
+        local.Frame(1.0 / 60);
+        EXPECT_NEAR(rb->velocity().x, 1, 1e-4f) << "back at the speed it left with";
+        EXPECT_NEAR(o->transform().position().x, x + 1.0f / 60, 1e-4f);
+    }
+}
+
 TEST_F(PhysicsTest, RaycastsKeepToTheLayerMaskTheDistanceAndTheTriggerFlag) {
     // Along +z from the origin: a trigger at 3, a box on layer 0 at 5, a box on layer 8 at 10.
     Make("trigger", Vec3(0, 0, 3.5f), true, false);

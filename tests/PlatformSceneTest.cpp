@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -590,6 +591,70 @@ TEST_F(PlatformScene, DestructionKeepsTheOrderOfWhatStays) {
         Calls updates = Take();
         std::erase_if(updates, [](const std::string& c) { return c.ends_with(".Start"); });
         EXPECT_EQ(updates, r.updates);
+    }
+}
+
+// A behaviour with no Update of its own: the frame stops visiting it after the first.
+class Quiet : public Behaviour {
+  public:
+    void Start() override { gCalls.push_back(gameObject().name + ".Start"); }
+};
+
+TEST_F(PlatformScene, BehavioursWithoutUpdateStayPassedByAsTheListClosesUp) {
+    // Updating and quiet behaviours side by side, so a flag that moved to the wrong slot when
+    // the list closes up would silence an updating one or wake a quiet one.
+    std::vector<Behaviour*> all;
+    for (const char* name : {"a", "B", "c", "D", "e", "F", "g", "H"}) {
+        GameObject* o = e.scene.CreateObject(name);
+        if (std::isupper(static_cast<unsigned char>(name[0])))
+            all.push_back(o->AddComponent<Quiet>());
+        else
+            all.push_back(o->AddComponent<Probe>());
+    }
+    Frame();
+    Take();
+    struct Round {
+        const char* name;
+        std::function<void()> act;
+        Calls updates;  // the next frame's calls, starts left out
+    };
+    Behaviour* k = nullptr;
+    const std::vector<Round> rounds = {
+        {"nothing changes", [] {}, {"a.Update", "c.Update", "e.Update", "g.Update"}},
+        {"three before g and one after go, enough to close the gaps up and move g onto a "
+         "quiet one's old slot",
+         [&] {
+             for (size_t i : {0, 2, 4, 7})
+                 e.scene.Destroy(&all[i]->gameObject());
+         },
+         {"g.Update"}},
+        {"new ones of both kinds join at the end",
+         [&] {
+             e.scene.CreateObject("J")->AddComponent<Quiet>();
+             k = e.scene.CreateObject("k")->AddComponent<Probe>();
+         },
+         {"g.Update", "k.Update"}},
+        {"a quiet one on an updating object, then the updating one goes",
+         [&] {
+             all[6]->gameObject().AddComponent<Quiet>();
+             e.scene.Destroy(all[6]);
+             e.scene.Destroy(&all[5]->gameObject());
+         },
+         {"k.Update"}},
+        {"disabled", [&] { k->SetEnabled(false); }, {}},
+        {"enabled again", [&] { k->SetEnabled(true); }, {"k.Update"}},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        r.act();
+        Frame();
+        Take();
+        Frame();
+        Calls calls = Take();
+        std::erase_if(calls, [](const std::string& c) {
+            return c.ends_with(".Start") || c.ends_with(".OnEnable") || c.ends_with(".OnDisable");
+        });
+        EXPECT_EQ(calls, r.updates);
     }
 }
 

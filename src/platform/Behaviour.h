@@ -25,7 +25,9 @@ class Behaviour : public Component {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // The default marks the behaviour as one the frame need not visit: most objects' behaviours
+    // have nothing to do each frame.
+    virtual void Update() { updates_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
@@ -68,14 +70,17 @@ class Behaviour : public Component {
 
   private:
     friend class Scene;
-    std::map<std::string, std::function<void()>> methods_;
-    std::map<std::string, std::function<bool(const std::string&)>> argMethods_;
+    // The flags the frame and the contacts read of every behaviour come first, beside the
+    // component's own, so a skipped behaviour costs one cache line.
     bool awoken_ = false;
     bool hearsStay_ = true;
+    bool updates_ = true;  // false once the default Update ran: the type has none
     bool started_ = false;
     bool startQueued_ = false;
     bool onEnableCalled_ = false;  // OnEnable ran and OnDisable has not yet answered it
     size_t sceneSlot_ = 0;         // where the scene's update list holds it
+    std::map<std::string, std::function<void()>> methods_;
+    std::map<std::string, std::function<bool(const std::string&)>> argMethods_;
 };
 
 }  // namespace cf

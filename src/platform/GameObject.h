@@ -16,6 +16,18 @@ class Rigidbody;
 
 // A scene object: name, tag, layer, active flag, transform and components.
 class GameObject : public Object {
+  private:
+    // First, in the object's first cache line: the frame and the physics read these of
+    // thousands of objects a step.
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool live_ = false;  // false while a spawn is still assembling the object
+    bool destroyRequested_ = false;
+    // Written by the physics each step: the live body on this object, valid while the stamp
+    // is that step's.
+    std::uint64_t physicsStamp_ = 0;
+    Rigidbody* physicsBody_ = nullptr;
+
   public:
     GameObject(Scene& scene, std::string objectName);
     ~GameObject() override;
@@ -130,16 +142,8 @@ class GameObject : public Object {
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Behaviour*> behaviours_;
     mutable std::vector<void*> lookups_;  // by type slot: GetComponent's answer
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool live_ = false;  // false while a spawn is still assembling the object
-    bool destroyRequested_ = false;
-    bool componentsGone_ = false;  // listed by the scene for a component destroyed
-    size_t sceneIndex_ = 0;        // where the scene's object list holds it
-    // Written by the physics each step: the live body on this object, valid while the stamp
-    // is that step's.
-    std::uint64_t physicsStamp_ = 0;
-    Rigidbody* physicsBody_ = nullptr;
+    bool componentsGone_ = false;         // listed by the scene for a component destroyed
+    size_t sceneIndex_ = 0;               // where the scene's object list holds it
 };
 
 inline Transform& Component::transform() const {

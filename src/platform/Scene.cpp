@@ -31,6 +31,7 @@ void Scene::Clear() {
         if (b)
             engine_.routines.Forget(*b);
     behaviours_.clear();
+    updates_.clear();
     behaviourHoles_ = 0;
     startQueue_.clear();
     destroyQueue_.clear();
@@ -247,6 +248,7 @@ void Scene::OnComponentAttached(GameObject& o, Component& c) {
     if (auto* b = c.AsBehaviour()) {
         b->sceneSlot_ = behaviours_.size();
         behaviours_.push_back(b);
+        updates_.push_back(b->updates_);
         if (o.live_ && o.activeInHierarchy_)
             ActivateBehaviour(*b);
     }
@@ -272,10 +274,15 @@ void Scene::RunStarts() {
 void Scene::RunUpdates() {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
+        if (!updates_[i])
+            continue;
         Behaviour* b = behaviours_[i];
         if (!b || !b->started_ || !b->isActiveAndEnabled())
             continue;
         b->Update();
+        // Destroyed behaviours stay in memory until the frame ends.
+        if (!b->updates_)
+            updates_[i] = false;
     }
 }
 
@@ -422,9 +429,16 @@ void Scene::CloseUp() {
         objectHoles_ = 0;
     }
     if (behaviourHoles_ > 0 && behaviourHoles_ * 2 >= behaviours_.size()) {
-        std::erase(behaviours_, nullptr);
+        size_t kept = 0;
         for (size_t i = 0; i < behaviours_.size(); ++i)
-            behaviours_[i]->sceneSlot_ = i;
+            if (Behaviour* b = behaviours_[i]) {
+                b->sceneSlot_ = kept;
+                behaviours_[kept] = b;
+                updates_[kept] = updates_[i];
+                ++kept;
+            }
+        behaviours_.resize(kept);
+        updates_.resize(kept);
         behaviourHoles_ = 0;
     }
 }

@@ -172,6 +172,9 @@ class Scene {
     // are closed up once they are half of a list.
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> behaviours_;
+    // Beside behaviours_: false once a behaviour's type showed it has no Update, so the frame
+    // passes it by without reading it.
+    std::vector<bool> updates_;
     size_t objectHoles_ = 0;
     mutable std::vector<GameObject*> roots_;
     mutable bool rootsKnown_ = false;

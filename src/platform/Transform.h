@@ -93,6 +93,9 @@ class Transform {
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
+    // Read with every pose, so beside the parent.
+    mutable std::uint64_t version_ = 0;  // counts the makings of the kept world pose
+    mutable bool stale_ = true;
     std::vector<Transform*> children_;
     Vec3 localPosition_ = Vec3(0);
     Quat localRotation_ = Quat(1, 0, 0, 0);
@@ -105,8 +108,6 @@ class Transform {
     mutable Vec3 worldPosition_ = Vec3(0);
     mutable Quat worldRotation_ = Quat(1, 0, 0, 0);
     mutable Vec3 worldScale_ = Vec3(1);
-    mutable std::uint64_t version_ = 0;  // counts the makings of the kept world pose
-    mutable bool stale_ = true;
 };
 
 }  // namespace cf

@@ -120,16 +120,18 @@ btTransform ToBt(const Pose& p, const Vec3& offset) {
 }
 
 // One collider's object in one Bullet world.
+// What each step reads of every slot comes first, so an unmoved collider's slot costs its
+// entry's first cache lines only.
 struct Slot {
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object;
-    ScaledShape key;
-    Pose pose;
-    Volume volume;  // what contacts and ray casts test; Bullet's shape gives the bounds
+    bool inWorld = false;
     int group = 0;
     int flags = 0;
-    bool inWorld = false;
     std::uint64_t placedVersion = 0;  // the transform's version the pose was taken at
+    ScaledShape key;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // goes before its shape
+    Pose pose;
+    Volume volume;  // what contacts and ray casts test; Bullet's shape gives the bounds
 };
 
 // Entries in creation order, in one array so a step walks them quickly. A removed entry leaves a
@@ -193,6 +195,7 @@ struct PhysicsWorld::Impl {
         float builtMass = 0;
         std::unique_ptr<btRigidBody> body;
         bool inWorld = false;
+        bool dynamic = false;                      // simulated this step (RefreshStatus)
         bool placed = false;                       // written is valid
         Pose written;                              // the transform's pose after the last write-back
         std::vector<const ColliderEntry*> wanted;  // this step's solids on its own object
@@ -297,16 +300,29 @@ struct PhysicsWorld::Impl {
     // Which colliders take part this step, and the live body each belongs to. Each object with
     // a live body is stamped with it (the older of two on one object counts), so a collider
     // finds its body by walking up its ancestors without a search.
-    void RefreshStatus() {
+    // A step (stepping) also settles the bodies it will not simulate.
+    void RefreshStatus(bool stepping) {
         const std::uint64_t stamp = ++g_statusStamp;
         bool anyBody = false;
+        anyDynamic = false;
+        steppedBodies.clear();
         for (auto& [serial, b] : bodies.All()) {
-            if (!b->rb->isActiveAndEnabled())
+            Rigidbody& rb = *b->rb;
+            const bool live = rb.isActiveAndEnabled();
+            b->dynamic = live && !rb.isKinematic;
+            anyDynamic = anyDynamic || b->dynamic;
+            // A body that is neither simulated nor in the simulation has nothing for the step
+            // to do beyond dropping its forces: it is settled here, while it is at hand.
+            if (b->dynamic || b->inWorld)
+                steppedBodies.push_back(b.get());
+            else if (stepping)
+                Settle(*b);
+            if (!live)
                 continue;
-            GameObject& o = b->rb->gameObject();
+            GameObject& o = rb.gameObject();
             if (o.physicsStamp_ != stamp) {
                 o.physicsStamp_ = stamp;
-                o.physicsBody_ = b->rb;
+                o.physicsBody_ = &rb;
             }
             anyBody = true;
         }
@@ -337,7 +353,14 @@ struct PhysicsWorld::Impl {
         }
     }
     int needed = 0, present = 0, leaving = 0;  // RefreshStatus's count for SyncContacts
-    std::uint64_t placements = 0;              // slots placed again, for tests
+    bool anyDynamic = false;                   // RefreshStatus found a simulated body
+    std::vector<BodyEntry*> steppedBodies;     // simulated or still in the simulation
+
+    static void Settle(BodyEntry& be) {
+        be.rb->pendingAcceleration_ = Vec3(0);
+        be.placed = false;
+    }
+    std::uint64_t placements = 0;  // slots placed again, for tests
 
     static bool Dynamic(const Rigidbody& rb) { return rb.isActiveAndEnabled() && !rb.isKinematic; }
 
@@ -487,16 +510,18 @@ struct PhysicsWorld::Impl {
         std::vector<BodyEntry*> dynamic;
         // Each dynamic body's solids on its own object, in creation order: one walk of the
         // colliders for every body, not one per body. The lists are emptied as they are used.
-        for (auto& [cs, e] : colliders.All())
-            if (e->body && e->reporting && !e->collider->isTrigger &&
-                &e->collider->gameObject() == &e->body->gameObject() && Dynamic(*e->body))
-                if (BodyEntry* owner = bodies.Get(e->body->serial_))
-                    owner->wanted.push_back(e.get());
-        for (auto& [serial, be] : bodies.All()) {
+        if (anyDynamic)
+            for (auto& [cs, e] : colliders.All())
+                if (e->body && e->reporting && !e->collider->isTrigger &&
+                    &e->collider->gameObject() == &e->body->gameObject() && Dynamic(*e->body))
+                    if (BodyEntry* owner = bodies.Get(e->body->serial_))
+                        owner->wanted.push_back(e.get());
+        // In creation order, as RefreshStatus listed them; the others were settled there.
+        for (BodyEntry* be : steppedBodies) {
             Rigidbody& rb = *be->rb;
             const Vec3 accel = rb.pendingAcceleration_;
             rb.pendingAcceleration_ = Vec3(0);
-            if (!Dynamic(rb)) {
+            if (!be->dynamic) {
                 be->wanted.clear();
                 Release(*be);
                 continue;
@@ -521,7 +546,7 @@ struct PhysicsWorld::Impl {
             body.setLinearVelocity(ToBt(rb.velocity_ + accel * frameTime));
             body.setAngularVelocity(rb.freezeRotation ? btVector3(0, 0, 0)
                                                       : ToBt(rb.angularVelocity_));
-            dynamic.push_back(be.get());
+            dynamic.push_back(be);
         }
         return dynamic;
     }
@@ -667,7 +692,7 @@ void PhysicsWorld::Step(float frameTime) {
     if (w.colliders.empty() && w.bodies.empty() && w.tracker.pairCount() == 0)
         return;
     std::vector<Impl::BodyEntry*> dynamic;
-    w.RefreshStatus();
+    w.RefreshStatus(true);
     dynamic = w.SyncBodies(frameTime, gravity_);
     if (!dynamic.empty())
         w.SyncSolids();
@@ -700,7 +725,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     const Vec3 dir = direction / len;
     Impl& w = *impl_;
     // Colliders moved, added or switched since the last step are met where they are now.
-    w.RefreshStatus();
+    w.RefreshStatus(false);
     w.SyncContacts();
     btCollisionWorld& world = w.B().contacts();
     float length = maxDistance;
