@@ -259,18 +259,77 @@ TEST_F(ClipPlayerTest, TheShippedClipsAreCompressedAndKeepTheirLengthAndLevel) {
         std::uint16_t format = 0;
         std::memcpy(&format, bytes.data() + 20, 2);
         EXPECT_EQ(format, 0x11) << "IMA ADPCM";
+        std::uint32_t rate = 0;
+        std::memcpy(&rate, bytes.data() + 24, 4);
+        ASSERT_TRUE(rate == ClipPlayer::kRate || rate * 2 == ClipPlayer::kRate) << rate;
         const size_t fact = bytes.find("fact");
         ASSERT_NE(fact, std::string::npos);
         std::uint32_t length = 0;
         std::memcpy(&length, bytes.data() + fact + 8, 4);
-        const auto clip = p.Find(name);
+        const auto clip = p.Find(name, name.starts_with("music_"));
         ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->samples.size(), length);
+        EXPECT_EQ(clip->samples.size(), length * (ClipPlayer::kRate / rate));
         const Loudness level = LoudnessOf(clip->samples);
         EXPECT_NEAR(level.rmsDb, -20, 1.5);
         EXPECT_LT(level.peak, 32000);
     }
     EXPECT_GE(clips, 20);
+}
+
+TEST_F(ClipPlayerTest, HalfRateClipsAreDoubledAndALoopAcrossItsSeam) {
+    // A sine of whole periods in a loop at half the mix's rate: doubled, every sample is the sine
+    // at the mix's rate, the ones beside the seam too. As a one-shot, the same file is silence
+    // beyond its ends, so only its middle is the sine.
+    constexpr int kHalf = ClipPlayer::kRate / 2;
+    constexpr int kLength = 441;  // a twenty-fifth of a second: whole periods of 25 Hz steps
+    struct Case {
+        const char* label;
+        double hertz;
+        bool loop;
+        int margin;  // samples of the doubled clip not compared at either end
+    };
+    const Case cases[] = {
+        {"low loop", 1000, true, 0},
+        {"high loop", 3000, true, 0},
+        {"one-shot", 1000, false, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        constexpr double pi = 3.14159265358979323846;
+        std::vector<std::int16_t> half(kLength);
+        for (int i = 0; i < kLength; ++i)
+            half[static_cast<size_t>(i)] = static_cast<std::int16_t>(
+                std::lround(10000 * std::sin(2 * pi * c.hertz * i / kHalf)));
+        assets_->Put("audio/sine.wav", Wav(kHalf, 1, half));
+        ClipPlayer p(assets_, "audio", e_.log);
+        const auto clip = p.Find("sine.wav", c.loop);
+        ASSERT_NE(clip, nullptr);
+        ASSERT_EQ(clip->samples.size(), 2u * kLength);
+        double worst = 0;
+        for (int i = c.margin; i < 2 * kLength - c.margin; ++i) {
+            const double want = 10000 * std::sin(2 * pi * c.hertz * i / ClipPlayer::kRate);
+            worst = std::max(worst, std::fabs(clip->samples[static_cast<size_t>(i)] - want));
+        }
+        EXPECT_LT(worst, 4) << "of an amplitude of 10000";
+    }
+}
+
+TEST_F(ClipPlayerTest, TheShippedMusicLoopsJoinWithoutAClick) {
+    // Played twice, a loop's last sample runs into its first: that step must be no larger than
+    // the largest the loop takes anywhere inside.
+    auto shipped = std::make_shared<AssetFolder>(std::vector<std::string>{CROWDFORGE_TEST_ASSETS});
+    ClipPlayer p(shipped, "audio", e_.log);
+    for (const char* name : {"music_run.wav", "music_battle.wav", "music_park.wav"}) {
+        SCOPED_TRACE(name);
+        const auto clip = p.Find(name, true);
+        ASSERT_NE(clip, nullptr);
+        const auto& s = clip->samples;
+        ASSERT_GT(s.size(), 2u);
+        int inside = 0;
+        for (size_t i = 1; i < s.size(); ++i)
+            inside = std::max(inside, std::abs(s[i] - s[i - 1]));
+        EXPECT_LE(std::abs(s.front() - s.back()), inside);
+    }
 }
 
 TEST_F(ClipPlayerTest, MutingStopsWhatPlaysAndKeepsNewClipsQuiet) {

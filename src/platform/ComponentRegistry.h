@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,15 @@
 #include "platform/FieldCodec.h"
 
 namespace cf {
+
+namespace detail {
+
+template <class M>
+void CheckField(const FieldMember&, const Json& j, ValidateContext& c) {
+    Codec<M>::Check(j, c);
+}
+
+}  // namespace detail
 
 // Builds the field list of one component type; used inside T::Describe.
 template <class T>
@@ -43,23 +53,38 @@ class Fields {
 
   private:
     template <class M>
+    static M T::*Unpack(const FieldMember& bytes) {
+        M T::*member;
+        std::memcpy(&member, bytes.data(), sizeof member);
+        return member;
+    }
+    template <class M>
+    static void ReadField(const FieldMember& m, Component& c, const Json& j, SpawnContext& ctx,
+                          const std::string& scope) {
+        Codec<M>::Read(j, static_cast<T&>(c).*Unpack<M>(m), ctx, scope);
+    }
+    template <class M>
+    static Json WriteField(const FieldMember& m, const Component& c) {
+        return Codec<M>::Write(static_cast<const T&>(c).*Unpack<M>(m));
+    }
+    template <class M>
+    static bool IsField(const FieldMember& m, const std::type_info& t, const void* query) {
+        return t == typeid(M T::*) && *static_cast<M T::*const*>(query) == Unpack<M>(m);
+    }
+    template <class M>
     void Add(const std::string& name, M T::*member, const std::string& help, bool state) {
+        static_assert(sizeof member <= sizeof(FieldMember));
+        FieldMember bytes{};
+        std::memcpy(bytes.data(), &member, sizeof member);
         FieldInfo f;
         f.name = name;
         f.typeName = Codec<M>::Name();
         f.help = help;
         f.state = state;
-        f.check = [](const Json& j, ValidateContext& c) { Codec<M>::Check(j, c); };
-        f.read = [member](Component& c, const Json& j, SpawnContext& ctx,
-                          const std::string& scope) {
-            Codec<M>::Read(j, static_cast<T&>(c).*member, ctx, scope);
-        };
-        f.write = [member](const Component& c) {
-            return Codec<M>::Write(static_cast<const T&>(c).*member);
-        };
-        f.isMember = [member](const std::type_info& t, const void* query) {
-            return t == typeid(member) && *static_cast<M T::*const*>(query) == member;
-        };
+        f.check = {&detail::CheckField<M>, bytes};
+        f.read = {&ReadField<M>, bytes};
+        f.write = {&WriteField<M>, bytes};
+        f.isMember = {&IsField<M>, bytes};
         type_.fields.push_back(std::move(f));
     }
     ComponentType& type_;

@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include <array>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -33,6 +33,29 @@ class ValidateContext {
                         const std::string& method) = 0;
 };
 
+// The pointer to the member a field reaches, as bytes: the accessors of every field of a type are
+// then the same few plain functions of its class and member type.
+using FieldMember = std::array<unsigned char, 16>;
+
+// One accessor of a field: a plain function with the field's member beside it. (A std::function
+// holding a lambda made a copy, a clone and a type query of each, most of the browser build's
+// field code.)
+template <class Signature>
+class FieldAccessor;
+template <class R, class... Args>
+class FieldAccessor<R(Args...)> {
+  public:
+    using Call = R (*)(const FieldMember&, Args...);
+    FieldAccessor() = default;
+    FieldAccessor(Call call, const FieldMember& member) : call_(call), member_(member) {}
+    R operator()(Args... args) const { return call_(member_, static_cast<Args>(args)...); }
+    explicit operator bool() const { return call_ != nullptr; }
+
+  private:
+    Call call_ = nullptr;
+    FieldMember member_{};
+};
+
 // One declared field of a component type: the loader, the validator, the scene dump and the
 // data-format document all read this.
 struct FieldInfo {
@@ -42,14 +65,14 @@ struct FieldInfo {
     JsonValue defaultValue;
     bool required = false;  // a reference that data must set
     bool state = false;     // runtime state: dumped, never set from data
-    std::function<void(const nlohmann::ordered_json&, ValidateContext&)> check;
-    std::function<void(Component&, const nlohmann::ordered_json&, SpawnContext&,
+    FieldAccessor<void(const nlohmann::ordered_json&, ValidateContext&)> check;
+    FieldAccessor<void(Component&, const nlohmann::ordered_json&, SpawnContext&,
                        const std::string& scope)>
         read;
-    std::function<nlohmann::ordered_json(const Component&)> write;
+    FieldAccessor<nlohmann::ordered_json(const Component&)> write;
     // Whether this field is the member a pointer to member names (its type and the pointer, as
     // FieldName passes them): rules name fields by member, so a rename cannot leave one behind.
-    std::function<bool(const std::type_info&, const void*)> isMember;
+    FieldAccessor<bool(const std::type_info&, const void*)> isMember;
 };
 
 class ComponentType {
@@ -58,7 +81,7 @@ class ComponentType {
     std::string help;
     std::type_index type = typeid(void);
     std::vector<FieldInfo> fields;
-    std::function<std::unique_ptr<Component>()> create;
+    std::unique_ptr<Component> (*create)() = nullptr;
     // Methods a binding may call without an argument (a fresh instance's), sorted.
     std::vector<std::string> methods;
     // Names of the registered base types, nearest first, so a reference typed with a base

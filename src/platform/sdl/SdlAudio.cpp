@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/AssetFiles.h"
@@ -19,7 +21,66 @@ ClipPlayer::ClipPlayer(std::shared_ptr<const AssetFiles> assets, std::string fol
 
 ClipPlayer::~ClipPlayer() = default;
 
-bool ClipPlayer::Decode(const std::string& wav, std::vector<std::int16_t>& out, std::string& why) {
+namespace {
+
+// The interpolator that doubles a half-rate clip: a Blackman-windowed sinc, kHalfTaps a side.
+constexpr int kHalfTaps = 32;
+
+const std::array<float, kHalfTaps>& HalfBand() {
+    static const std::array<float, kHalfTaps> taps = [] {
+        constexpr double pi = 3.14159265358979323846;
+        std::array<double, kHalfTaps> h{};
+        double sum = 0;
+        for (int k = 0; k < kHalfTaps; ++k) {
+            const double t = k + 0.5;
+            const double window =
+                0.42 + 0.5 * std::cos(pi * t / kHalfTaps) + 0.08 * std::cos(2 * pi * t / kHalfTaps);
+            h[static_cast<size_t>(k)] = std::sin(pi * t) / (pi * t) * window;
+            sum += 2 * h[static_cast<size_t>(k)];
+        }
+        std::array<float, kHalfTaps> out{};
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] = static_cast<float>(h[k] / sum);
+        return out;
+    }();
+    return taps;
+}
+
+}  // namespace
+
+void ClipPlayer::Double(const std::vector<std::int16_t>& in, bool loop,
+                        std::vector<std::int16_t>& out) {
+    out.assign(in.size() * 2, 0);
+    if (in.empty())
+        return;
+    const auto& h = HalfBand();
+    const auto n = static_cast<std::ptrdiff_t>(in.size());
+    // Around a loop's ends its other end; around a one-shot's, silence.
+    auto at = [&](std::ptrdiff_t j) -> float {
+        if (j >= 0 && j < n)
+            return in[static_cast<size_t>(j)];
+        if (!loop)
+            return 0;
+        return in[static_cast<size_t>(((j % n) + n) % n)];
+    };
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        out[static_cast<size_t>(2 * i)] = in[static_cast<size_t>(i)];
+        float v = 0;
+        if (i >= kHalfTaps - 1 && i + kHalfTaps < n) {
+            const std::int16_t* p = in.data() + i;
+            for (int k = 0; k < kHalfTaps; ++k)
+                v += h[static_cast<size_t>(k)] * (static_cast<float>(p[-k]) + p[k + 1]);
+        } else {
+            for (int k = 0; k < kHalfTaps; ++k)
+                v += h[static_cast<size_t>(k)] * (at(i - k) + at(i + 1 + k));
+        }
+        out[static_cast<size_t>(2 * i + 1)] =
+            static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    }
+}
+
+bool ClipPlayer::Decode(const std::string& wav, std::vector<std::int16_t>& out, std::string& why,
+                        bool loop) {
     out.clear();
     SDL_AudioSpec format;
     Uint8* data = nullptr;
@@ -31,9 +92,12 @@ bool ClipPlayer::Decode(const std::string& wav, std::vector<std::int16_t>& out, 
         why = SDL_GetError();
         return false;
     }
+    // A clip at half the mix's rate (the music) is doubled here rather than by SDL, whose
+    // resampler knows nothing of loops.
+    const bool half = format.freq * 2 == kRate;
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1,
-                          ClipPlayer::kRate) < 0) {
+                          half ? format.freq : kRate) < 0) {
         why = SDL_GetError();
         SDL_FreeWAV(data);
         return false;
@@ -50,11 +114,16 @@ bool ClipPlayer::Decode(const std::string& wav, std::vector<std::int16_t>& out, 
     const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
     out.resize(bytes / sizeof(std::int16_t));
     std::memcpy(out.data(), buffer.data(), out.size() * sizeof(std::int16_t));
+    if (half) {
+        std::vector<std::int16_t> atHalf = std::move(out);
+        Double(atHalf, loop, out);
+    }
     return true;
 }
 
-std::shared_ptr<const ClipPlayer::Clip> ClipPlayer::Find(const std::string& name) {
-    if (const auto it = clips_.find(name); it != clips_.end())
+std::shared_ptr<const ClipPlayer::Clip> ClipPlayer::Find(const std::string& name, bool loop) {
+    auto& clips = loop ? loops_ : clips_;
+    if (const auto it = clips.find(name); it != clips.end())
         return it->second;
     const bool hasExtension = name.find('.') != std::string::npos;
     const std::string path =
@@ -65,11 +134,11 @@ std::shared_ptr<const ClipPlayer::Clip> ClipPlayer::Find(const std::string& name
     if (name.empty() || name.find("..") != std::string::npos)
         why = "not a clip name";
     else if (std::string wav;
-             assets_->Read(path, kMaxFileBytes, wav, why) && Decode(wav, clip->samples, why))
+             assets_->Read(path, kMaxFileBytes, wav, why) && Decode(wav, clip->samples, why, loop))
         found = std::move(clip);
     if (!found)
         log_.Write("sound: cannot play " + (name.empty() ? "(no name)" : name) + ": " + why);
-    clips_[name] = found;
+    clips[name] = found;
     return found;
 }
 
@@ -241,7 +310,7 @@ void SdlAudio::Play(const ClipPlay& play) {
 void SdlAudio::PlayMusic(const std::string& clip, float volume) {
     if (wrapped_)
         wrapped_->PlayMusic(clip, volume);
-    auto found = clip.empty() ? nullptr : player_.Find(clip);
+    auto found = clip.empty() ? nullptr : player_.Find(clip, true);
     SDL_LockAudioDevice(device_);
     player_.StartMusic(std::move(found), volume);
     SDL_UnlockAudioDevice(device_);

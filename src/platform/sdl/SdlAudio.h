@@ -48,10 +48,16 @@ class ClipPlayer {
     ~ClipPlayer();
 
     // The clip of a name ("tap.wav", or "tap" for tap.wav), loaded and converted on first use;
-    // none when it cannot be read.
-    std::shared_ptr<const Clip> Find(const std::string& name);
+    // none when it cannot be read. A loop is converted as one that wraps around its end.
+    std::shared_ptr<const Clip> Find(const std::string& name, bool loop = false);
     // A WAV file's bytes in any format SDL reads, as kRate mono samples; false with the reason.
-    static bool Decode(const std::string& wav, std::vector<std::int16_t>& out, std::string& why);
+    // A file at half of kRate is doubled by Double, as a loop when loop is set.
+    static bool Decode(const std::string& wav, std::vector<std::int16_t>& out, std::string& why,
+                       bool loop = false);
+    // Twice the samples: each kept, with one interpolated after it from its neighbours; those of
+    // a loop wrap around its end, a one-shot has silence either side.
+    static void Double(const std::vector<std::int16_t>& in, bool loop,
+                       std::vector<std::int16_t>& out);
     // Plays a clip from its start over whatever is playing.
     void Start(std::shared_ptr<const Clip> clip, float volume);
     // The same with a pitch (a playback speed), a limit of voices of this clip (0: none) and
@@ -92,6 +98,7 @@ class ClipPlayer {
     std::string folder_;
     Log& log_;
     std::map<std::string, std::shared_ptr<const Clip>> clips_;  // none: could not be read
+    std::map<std::string, std::shared_ptr<const Clip>> loops_;  // the same, of music
     std::vector<Voice> voices_;
     std::vector<Loop> music_;
     float limiter_ = 1;
