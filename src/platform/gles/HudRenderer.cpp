@@ -518,10 +518,14 @@ struct HudRenderer::Impl {
         if (hud.empty())
             return;
         if (font.version() != uploaded && atlas) {
-            glBindTexture(GL_TEXTURE_2D, atlas);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
-                            GL_UNSIGNED_BYTE, font.bitmap().data());
+            // Only the rows a new face or a start over changed: the whole atlas is 4 MB.
+            if (const FontAtlas::Rows rows = font.TakeChangedRows(); rows.count > 0) {
+                glBindTexture(GL_TEXTURE_2D, atlas);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, FontAtlas::kSize, rows.count,
+                                GL_RED, GL_UNSIGNED_BYTE,
+                                font.bitmap() + static_cast<size_t>(rows.first) * FontAtlas::kSize);
+            }
             uploaded = font.version();
         }
         if (depthTest)
@@ -653,8 +657,9 @@ void HudRenderer::Impl::LoadFont(Engine& engine) {
     glGenTextures(1, &r.atlas);
     glBindTexture(GL_TEXTURE_2D, r.atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Filled as faces are baked: only the rows of glyphs, and their padding, are ever read.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, r.font.bitmap().data());
+                 GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -189,6 +189,9 @@ struct GpuModel {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
     std::shared_ptr<const Model> keep;  // so no other model can take its address
+    // Where its instance attributes point in the instance buffer: a batch that starts there
+    // again (the lit pass after the shadow's, a frame like the last) sets none of them.
+    size_t instanceBase = SIZE_MAX;
 };
 
 // The square of ground the light's shadow covers, centred where the camera looks.
@@ -238,7 +241,7 @@ struct WorldRenderer::Impl {
         glDeleteProgram(sky);
     }
 
-    const GpuModel* Upload(const Model* model, const ArtCatalog& art) {
+    GpuModel* Upload(const Model* model, const ArtCatalog& art) {
         if (auto it = models.find(model); it != models.end())
             return &it->second;
         std::shared_ptr<const Model> keep;
@@ -308,22 +311,27 @@ struct WorldRenderer::Impl {
         for (const DrawBatch& b : batches) {
             if (castersOnly && !b.castsShadow)
                 continue;
-            const GpuModel* m = Upload(b.model, art);
+            GpuModel* m = Upload(b.model, art);
             if (!m)
                 continue;
             glBindVertexArray(m->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             const size_t base = static_cast<size_t>(b.first) * sizeof(DrawInstance);
-            auto instanced = [&](GLuint at, GLint size, size_t offset) {
-                glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                                      reinterpret_cast<const void*>(base + offset));
-            };
-            for (GLuint column = 0; column < 4; ++column)
-                instanced(kModel + column, 4,
-                          offsetof(DrawInstance, model) + column * sizeof(Vec4));
-            instanced(kColor0, 4, offsetof(DrawInstance, color));
-            instanced(kColor1, 4, offsetof(DrawInstance, color2));
-            instanced(kFirstBone, 1, offsetof(DrawInstance, firstBone));
+            // The pointers name the instance buffer, not its store: a new store each frame
+            // keeps them valid.
+            if (m->instanceBase != base) {
+                m->instanceBase = base;
+                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+                auto instanced = [&](GLuint at, GLint size, size_t offset) {
+                    glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                                          reinterpret_cast<const void*>(base + offset));
+                };
+                for (GLuint column = 0; column < 4; ++column)
+                    instanced(kModel + column, 4,
+                              offsetof(DrawInstance, model) + column * sizeof(Vec4));
+                instanced(kColor0, 4, offsetof(DrawInstance, color));
+                instanced(kColor1, 4, offsetof(DrawInstance, color2));
+                instanced(kFirstBone, 1, offsetof(DrawInstance, firstBone));
+            }
             glDrawElementsInstanced(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr, b.count);
             ++drawCalls;
         }
