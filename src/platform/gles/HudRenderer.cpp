@@ -539,7 +539,6 @@ struct HudRenderer::Impl {
         glUniformMatrix4fv(uTransform, 1, GL_FALSE, glm::value_ptr(transform));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, atlas);
-        glUniform1i(uAtlas, 0);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hud.size() * sizeof(HudVertex)),
@@ -624,6 +623,9 @@ bool HudRenderer::Init(std::string& error) {
         return false;
     r.uAtlas = glGetUniformLocation(r.program, "uAtlas");
     r.uTransform = glGetUniformLocation(r.program, "uTransform");
+    glUseProgram(r.program);
+    glUniform1i(r.uAtlas, 0);  // the atlas is always on unit 0
+    glUseProgram(0);
     glGenVertexArrays(1, &r.vao);
     glGenBuffers(1, &r.vbo);
     glBindVertexArray(r.vao);
