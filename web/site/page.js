@@ -77,8 +77,13 @@
     if (!WebAssembly.compileStreaming) return fromBytes();
     return WebAssembly.compileStreaming(get()).catch(fromBytes);
   }
+  // Marks on the page's timeline (performance.getEntriesByType("mark")): where the first
+  // frame's time goes (bench/browser.mjs prints them).
+  function mark(name) {
+    if (performance.mark) performance.mark("crowdforge: " + name);
+  }
   const compiled = typeof WebAssembly === "object" ? compileGame() : null;
-  if (compiled) compiled.catch(function () {});  // said when the script asks for it
+  if (compiled) compiled.then(function () { mark("code compiled"); }, function () {});  // said when the script asks for it
 
   window.Module = {
     canvas: canvas,
@@ -90,11 +95,13 @@
     crowdforgeFrame: function (workMs) {
       if (window.crowdforgeFirstFrameAt === undefined) {
         window.crowdforgeFirstFrameAt = performance.now();
+        mark("first frame");
         say("");
       }
       if (window.crowdforgeFrameWork) window.crowdforgeFrameWork.push(workMs);
     },
     crowdforgeNotice: function (text) { say(text); },
+    onRuntimeInitialized: function () { mark("game started"); },  // code, data and saved game in
     instantiateWasm: function (imports, ready) {
       (compiled || Promise.reject(new Error("this browser runs no WebAssembly"))).then(function (module) {
         return WebAssembly.instantiate(module, imports).then(function (instance) { ready(instance, module); });
