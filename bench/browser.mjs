@@ -1,6 +1,7 @@
 // The browser build's figures, in headless Chromium on localhost at a phone's size:
 //   - the download, gzip-compressed as the server sends it (.wasm + .js + .data);
-//   - the first frame after navigation (median of several fresh loads);
+//   - the first frame after navigation (median of several fresh loads), and the page's marks
+//     on the way to it (code compiled, game started);
 //   - each frame's work while the crowd runs (median, 99th percentile, maximum).
 //
 //   node bench/browser.mjs [SITE] [--loads N] [--seconds S] [--cpu-throttle R]
@@ -67,6 +68,7 @@ if (throttle > 1) console.log(`page CPU throttled ${throttle} x`);
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 const firsts = [];
+const phases = new Map();  // the page's marks, ms after navigation, per load
 for (let i = 0; i < loads; ++i) {
   // A fresh context each time: nothing cached, no service worker yet.
   const context = await browser.newContext(phone);
@@ -74,10 +76,16 @@ for (let i = 0; i < loads; ++i) {
   await page.goto(`${origin}/?seed=1`);
   await page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 });
   firsts.push(await page.evaluate(() => window.crowdforgeFirstFrameAt));
+  const marks = await page.evaluate(() => performance.getEntriesByType("mark")
+    .filter((m) => m.name.startsWith("crowdforge: ")).map((m) => [m.name.slice(12), m.startTime]));
+  for (const [name, at] of marks) phases.set(name, [...(phases.get(name) || []), at]);
   await context.close();
 }
 console.log(`first frame after navigation: median ${median(firsts).toFixed(0)} ms ` +
             `(${firsts.map((t) => t.toFixed(0)).join(", ")})`);
+if (phases.size)
+  console.log(`  on the way (median ms after navigation): ` +
+              [...phases].map(([name, at]) => `${name} ${median(at).toFixed(0)}`).join(", "));
 
 // The runner: PLAY tapped, the agent steering, frames timed once the crowd runs.
 const context = await browser.newContext(phone);

@@ -1,7 +1,9 @@
 // Labels drawn texel for pixel: the atlas bakes each line height it is asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/AssetFolder.h"
 #include "platform/gles/FontAtlas.h"
@@ -71,6 +73,54 @@ TEST_F(FontAtlasTest, AFullAtlasStartsOverOnlyAtTheNextFrame) {
     const int settled = atlas.version();
     atlas.BeginFrame();
     EXPECT_EQ(atlas.version(), settled);
+}
+
+// The renderer's texture gets only the rows the atlas says changed: a copy kept that way must
+// match the bitmap after every bake, a start over and the bakes after it.
+TEST_F(FontAtlasTest, TheChangedRowsKeepACopyOfTheBitmapWhole) {
+    constexpr size_t kTexels = static_cast<size_t>(FontAtlas::kSize) * FontAtlas::kSize;
+    std::vector<unsigned char> copy(kTexels, 0);  // a new texture: clear
+    auto upload = [&] {
+        const FontAtlas::Rows rows = atlas.TakeChangedRows();
+        EXPECT_GE(rows.first, 0);
+        EXPECT_LE(rows.first + rows.count, FontAtlas::kSize);
+        const size_t at = static_cast<size_t>(rows.first) * FontAtlas::kSize;
+        std::copy_n(atlas.bitmap() + at, static_cast<size_t>(rows.count) * FontAtlas::kSize,
+                    copy.begin() + static_cast<std::ptrdiff_t>(at));
+        return rows.count;
+    };
+    auto matches = [&] { return std::equal(copy.begin(), copy.end(), atlas.bitmap()); };
+    EXPECT_EQ(upload(), 0);  // loaded: nothing to send yet
+    struct Step {
+        const char* what;
+        std::vector<int> faces;
+        bool newFrame;
+    };
+    const std::vector<Step> steps{
+        {"one face", {40}, false},
+        {"faces of other sizes", {13, 97, 200}, false},
+        {"faces already baked", {40, 97}, false},
+        {"more than fit", {150, 160, 170, 180, 190, 199, 198, 197, 196, 195, 194, 193}, false},
+        {"the start over", {}, true},
+        {"faces after it", {24, 60}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.newFrame)
+            atlas.BeginFrame();
+        for (const int pixels : step.faces)
+            ASSERT_NE(atlas.FaceAt(pixels), nullptr);
+        upload();
+        EXPECT_TRUE(matches());
+    }
+    // A frame that bakes nothing sends nothing, and a face sends a band, not the atlas.
+    atlas.BeginFrame();
+    EXPECT_EQ(upload(), 0);
+    atlas.FaceAt(31);
+    const int band = upload();
+    EXPECT_GT(band, 0);
+    EXPECT_LT(band, FontAtlas::kSize / 4);
+    EXPECT_TRUE(matches());
 }
 
 // The shipped font is the cut one: every printable character drawn from its own glyph, at a

@@ -540,6 +540,40 @@ test("once loaded, the game starts again without a network", async () => {
   return "the first frame drew offline";
 });
 
+// The page compiles the game's code as it downloads; where the browser cannot, or the host
+// serves the code as another type, it compiles it from its bytes.
+test("the game starts where its code cannot be compiled as it downloads", async () => {
+  const ways = [
+    { name: "no streaming compile", prepare: (page) => page.addInitScript(() => { delete WebAssembly.compileStreaming; }) },
+    {
+      name: "code served as another type",
+      prepare: (page, served) => page.route("**/crowdforge.wasm", async (route) => {
+        const response = await route.fetch();
+        ++served.count;
+        await route.fulfill({ status: 200, contentType: "application/octet-stream", body: await response.body() });
+      }),
+    },
+  ];
+  const notes = [];
+  for (const way of ways) {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    const served = { count: 0 };
+    await way.prepare(page, served);
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
+    page.on("console", (m) => { if (m.type() === "error") errors.push(`console error: ${m.text()}`); });
+    await page.goto(`${origin}/?seed=1`);
+    await page.waitForFunction(() => window.crowdforgeFirstFrameAt !== undefined, null, { timeout: 60000 })
+      .catch(() => errors.push("no first frame"));
+    await context.close();
+    if (errors.length) throw new Error(`${way.name}: ${errors.join("; ")}`);
+    if (way.name === "code served as another type" && served.count === 0) throw new Error(`${way.name}: the code was not fetched through the route`);
+    notes.push(way.name);
+  }
+  return `the first frame drew with ${notes.join(" and with ")}`;
+});
+
 test("a second tab does not play on the same saved game", async () => {
   const context = await browser.newContext(kPhone);
   const first = await openGame(context, "?trace=1");

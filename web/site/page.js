@@ -32,7 +32,15 @@
     (window.Module || {}).crowdforgeSafeArea = window.crowdforgeSafeArea = {
       left: inset("Left", 0), top: inset("Top", 1), right: inset("Right", 2), bottom: inset("Bottom", 3),
     };
+    measureCanvas();
   }
+  // The canvas's width in CSS pixels as laid out, kept here as it changes (a refit, or the
+  // game's own window setting its size): the game reads it after every frame, and asking the
+  // layout there costs each frame its time.
+  function measureCanvas() {
+    (window.Module || {}).crowdforgeCanvasWidth = canvas.getBoundingClientRect().width;
+  }
+  if (window.ResizeObserver) new ResizeObserver(measureCanvas).observe(canvas);
   window.addEventListener("resize", fit);
   window.addEventListener("orientationchange", fit);
   if (window.visualViewport) window.visualViewport.addEventListener("resize", fit);
@@ -53,6 +61,30 @@
   if (query.has("trace")) args.push("--trace", "/dev/stdout");
   if (query.has("debug")) args.push("--debug-panel");
 
+  // The game's code is fetched and compiled from the start, while the page waits for its turn
+  // on the saved game and for the script and data: the script then only instantiates it.
+  // Streaming needs the host to serve .wasm as application/wasm; from bytes is the way round.
+  function compileGame() {
+    const get = function () {
+      return fetch("crowdforge.wasm", { credentials: "same-origin" }).then(function (r) {
+        if (!r.ok) throw new Error("crowdforge.wasm: " + r.status);
+        return r;
+      });
+    };
+    const fromBytes = function () {
+      return get().then(function (r) { return r.arrayBuffer(); }).then(function (b) { return WebAssembly.compile(b); });
+    };
+    if (!WebAssembly.compileStreaming) return fromBytes();
+    return WebAssembly.compileStreaming(get()).catch(fromBytes);
+  }
+  // Marks on the page's timeline (performance.getEntriesByType("mark")): where the first
+  // frame's time goes (bench/browser.mjs prints them).
+  function mark(name) {
+    if (performance.mark) performance.mark("crowdforge: " + name);
+  }
+  const compiled = typeof WebAssembly === "object" ? compileGame() : null;
+  if (compiled) compiled.then(function () { mark("code compiled"); }, function () {});  // said when the script asks for it
+
   window.Module = {
     canvas: canvas,
     arguments: args,
@@ -63,11 +95,22 @@
     crowdforgeFrame: function (workMs) {
       if (window.crowdforgeFirstFrameAt === undefined) {
         window.crowdforgeFirstFrameAt = performance.now();
+        mark("first frame");
         say("");
       }
       if (window.crowdforgeFrameWork) window.crowdforgeFrameWork.push(workMs);
     },
     crowdforgeNotice: function (text) { say(text); },
+    onRuntimeInitialized: function () { mark("game started"); },  // code, data and saved game in
+    instantiateWasm: function (imports, ready) {
+      (compiled || Promise.reject(new Error("this browser runs no WebAssembly"))).then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { ready(instance, module); });
+      }).catch(function (e) {
+        console.error("crowdforge: the game's code could not be loaded: " + e);
+        say("crowdforge could not be loaded.");
+      });
+      return {};
+    },
     onAbort: function (what) { say("crowdforge stopped: " + what); },
   };
   fit();

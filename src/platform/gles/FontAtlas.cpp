@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <vector>
 
 namespace cf {
 
@@ -12,21 +14,36 @@ struct FontAtlas::Impl {
     std::vector<unsigned char> ttf;
     stbtt_fontinfo info{};
     bool loaded = false;
-    std::vector<unsigned char> bitmap;
+    std::unique_ptr<unsigned char[]> bitmap;
     stbtt_pack_context pack{};
     bool packing = false;
     bool full = false;
     int version = 0;
     std::map<int, std::unique_ptr<Face>> faces;
+    int usedRows = 0;                          // rows 0..usedRows may hold ink
+    int changedFirst = kSize, changedEnd = 0;  // rows changed since the last take
+
+    void Changed(int first, int end) {
+        first = std::clamp(first, 0, kSize);
+        end = std::clamp(end, first, kSize);
+        if (first == end)
+            return;
+        changedFirst = std::min(changedFirst, first);
+        changedEnd = std::max(changedEnd, end);
+        usedRows = std::max(usedRows, end);
+    }
 
     void Restart() {
         if (packing)
             stbtt_PackEnd(&pack);
-        std::fill(bitmap.begin(), bitmap.end(), 0);
+        // The rest of the bitmap is still clear.
+        std::memset(bitmap.get(), 0, static_cast<size_t>(usedRows) * kSize);
+        Changed(0, usedRows);
+        usedRows = 0;
         faces.clear();
         full = false;
         // One pixel between glyphs, so bilinear filtering never reads a neighbour.
-        packing = stbtt_PackBegin(&pack, bitmap.data(), kSize, kSize, 0, 1, nullptr) != 0;
+        packing = stbtt_PackBegin(&pack, bitmap.get(), kSize, kSize, 0, 1, nullptr) != 0;
         if (packing)
             stbtt_PackSetOversampling(&pack, 1, 1);
         ++version;
@@ -46,7 +63,8 @@ struct FontAtlas::Impl {
         std::array<stbtt_packedchar, kGlyphCount> chars{};
         if (!stbtt_PackFontRange(&pack, ttf.data(), 0, static_cast<float>(pixels), kFirstGlyph,
                                  kGlyphCount, chars.data())) {
-            full = true;  // what did fit is never read: the atlas starts over next frame
+            full = true;        // what did fit is never read: the atlas starts over next frame
+            Changed(0, kSize);  // somewhere in it, and cleared whole at the start over
             ++version;
             return Nearest(pixels);
         }
@@ -58,8 +76,12 @@ struct FontAtlas::Impl {
         face->ascent = static_cast<float>(a) * scale;
         face->descent = static_cast<float>(d) * scale;
         const float texel = 1.0f / kSize;
+        int first = kSize, end = 0;
         for (int i = 0; i < kGlyphCount; ++i) {
             const stbtt_packedchar& c = chars[static_cast<size_t>(i)];
+            // With the padding row on either side, which a filtered look-up may touch.
+            first = std::min(first, c.y0 - 1);
+            end = std::max(end, c.y1 + 1);
             Glyph& g = face->glyphs[static_cast<size_t>(i)];
             // Packed offsets grow downwards from the baseline; ours grow upwards.
             g.lo = Vec2(c.xoff, -c.yoff2);
@@ -68,6 +90,7 @@ struct FontAtlas::Impl {
             g.uvHi = Vec2(static_cast<float>(c.x1) * texel, static_cast<float>(c.y0) * texel);
             g.advance = c.xadvance;
         }
+        Changed(first, end);
         ++version;
         return (faces[pixels] = std::move(face)).get();
     }
@@ -104,7 +127,10 @@ bool FontAtlas::Load(std::string ttf) {
     r.loaded = offset >= 0 && stbtt_InitFont(&r.info, r.ttf.data(), offset) != 0;
     if (!r.loaded)
         return false;
-    r.bitmap.assign(static_cast<size_t>(kSize) * kSize, 0);
+    if (!r.bitmap)
+        r.bitmap = std::make_unique<unsigned char[]>(static_cast<size_t>(kSize) * kSize);
+    else
+        r.usedRows = kSize;  // cleared whole by the start over below
     r.Restart();
     return r.packing;
 }
@@ -126,8 +152,16 @@ void FontAtlas::BeginFrame() {
         impl_->Restart();
 }
 
-const std::vector<unsigned char>& FontAtlas::bitmap() const {
-    return impl_->bitmap;
+const unsigned char* FontAtlas::bitmap() const {
+    return impl_->bitmap.get();
+}
+
+FontAtlas::Rows FontAtlas::TakeChangedRows() {
+    Impl& r = *impl_;
+    const Rows rows{r.changedFirst, std::max(0, r.changedEnd - r.changedFirst)};
+    r.changedFirst = kSize;
+    r.changedEnd = 0;
+    return rows;
 }
 
 int FontAtlas::version() const {

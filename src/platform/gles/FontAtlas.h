@@ -2,7 +2,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/Types.h"
 
@@ -46,8 +45,16 @@ class FontAtlas {
     const Face* FaceAt(int pixels);
     void BeginFrame();
 
-    const std::vector<unsigned char>& bitmap() const;
-    int version() const;  // bumped at every change of the bitmap
+    const unsigned char* bitmap() const;  // kSize rows of kSize texels
+    int version() const;                  // bumped at every change of the bitmap
+
+    // The rows that changed since the last call, so an upload sends only those: a face baked
+    // fills a band of rows, and a start over clears only the rows that were in use. A loaded
+    // atlas starts clear, with no rows changed.
+    struct Rows {
+        int first = 0, count = 0;
+    };
+    Rows TakeChangedRows();
 
     // The largest line height a face is baked at, at most pixels: the sizes in between are
     // drawn with the next smaller face, so a screen of any size needs only a handful of faces.

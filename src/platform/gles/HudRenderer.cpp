@@ -518,10 +518,14 @@ struct HudRenderer::Impl {
         if (hud.empty())
             return;
         if (font.version() != uploaded && atlas) {
-            glBindTexture(GL_TEXTURE_2D, atlas);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
-                            GL_UNSIGNED_BYTE, font.bitmap().data());
+            // Only the rows a new face or a start over changed: the whole atlas is 4 MB.
+            if (const FontAtlas::Rows rows = font.TakeChangedRows(); rows.count > 0) {
+                glBindTexture(GL_TEXTURE_2D, atlas);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, FontAtlas::kSize, rows.count,
+                                GL_RED, GL_UNSIGNED_BYTE,
+                                font.bitmap() + static_cast<size_t>(rows.first) * FontAtlas::kSize);
+            }
             uploaded = font.version();
         }
         if (depthTest)
@@ -535,7 +539,6 @@ struct HudRenderer::Impl {
         glUniformMatrix4fv(uTransform, 1, GL_FALSE, glm::value_ptr(transform));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, atlas);
-        glUniform1i(uAtlas, 0);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hud.size() * sizeof(HudVertex)),
@@ -620,6 +623,9 @@ bool HudRenderer::Init(std::string& error) {
         return false;
     r.uAtlas = glGetUniformLocation(r.program, "uAtlas");
     r.uTransform = glGetUniformLocation(r.program, "uTransform");
+    glUseProgram(r.program);
+    glUniform1i(r.uAtlas, 0);  // the atlas is always on unit 0
+    glUseProgram(0);
     glGenVertexArrays(1, &r.vao);
     glGenBuffers(1, &r.vbo);
     glBindVertexArray(r.vao);
@@ -653,8 +659,9 @@ void HudRenderer::Impl::LoadFont(Engine& engine) {
     glGenTextures(1, &r.atlas);
     glBindTexture(GL_TEXTURE_2D, r.atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Filled as faces are baked: only the rows of glyphs, and their padding, are ever read.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, r.font.bitmap().data());
+                 GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -189,6 +189,9 @@ struct GpuModel {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
     std::shared_ptr<const Model> keep;  // so no other model can take its address
+    // Where its instance attributes point in the instance buffer: a batch that starts there
+    // again (the lit pass after the shadow's, a frame like the last) sets none of them.
+    size_t instanceBase = SIZE_MAX;
 };
 
 // The square of ground the light's shadow covers, centred where the camera looks.
@@ -238,7 +241,7 @@ struct WorldRenderer::Impl {
         glDeleteProgram(sky);
     }
 
-    const GpuModel* Upload(const Model* model, const ArtCatalog& art) {
+    GpuModel* Upload(const Model* model, const ArtCatalog& art) {
         if (auto it = models.find(model); it != models.end())
             return &it->second;
         std::shared_ptr<const Model> keep;
@@ -288,10 +291,12 @@ struct WorldRenderer::Impl {
     void UploadBones(const std::vector<Mat4>& palette) {
         const int texels = static_cast<int>(palette.size()) * 3;
         const int rows = std::max(1, (texels + kBoneTextureWidth - 1) / kBoneTextureWidth);
-        boneTexels.assign(static_cast<size_t>(rows) * kBoneTextureWidth, Vec4(0));
+        // Every texel in use is written: only the rest of the last row is cleared.
+        boneTexels.resize(static_cast<size_t>(rows) * kBoneTextureWidth);
         for (size_t i = 0; i < palette.size(); ++i)
             for (int r = 0; r < 3; ++r)
                 boneTexels[i * 3 + static_cast<size_t>(r)] = glm::row(palette[i], r);
+        std::fill(boneTexels.begin() + texels, boneTexels.end(), Vec4(0));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, bones);
         if (rows > boneRows) {
@@ -308,22 +313,27 @@ struct WorldRenderer::Impl {
         for (const DrawBatch& b : batches) {
             if (castersOnly && !b.castsShadow)
                 continue;
-            const GpuModel* m = Upload(b.model, art);
+            GpuModel* m = Upload(b.model, art);
             if (!m)
                 continue;
             glBindVertexArray(m->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             const size_t base = static_cast<size_t>(b.first) * sizeof(DrawInstance);
-            auto instanced = [&](GLuint at, GLint size, size_t offset) {
-                glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
-                                      reinterpret_cast<const void*>(base + offset));
-            };
-            for (GLuint column = 0; column < 4; ++column)
-                instanced(kModel + column, 4,
-                          offsetof(DrawInstance, model) + column * sizeof(Vec4));
-            instanced(kColor0, 4, offsetof(DrawInstance, color));
-            instanced(kColor1, 4, offsetof(DrawInstance, color2));
-            instanced(kFirstBone, 1, offsetof(DrawInstance, firstBone));
+            // The pointers name the instance buffer, not its store: a new store each frame
+            // keeps them valid.
+            if (m->instanceBase != base) {
+                m->instanceBase = base;
+                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+                auto instanced = [&](GLuint at, GLint size, size_t offset) {
+                    glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+                                          reinterpret_cast<const void*>(base + offset));
+                };
+                for (GLuint column = 0; column < 4; ++column)
+                    instanced(kModel + column, 4,
+                              offsetof(DrawInstance, model) + column * sizeof(Vec4));
+                instanced(kColor0, 4, offsetof(DrawInstance, color));
+                instanced(kColor1, 4, offsetof(DrawInstance, color2));
+                instanced(kFirstBone, 1, offsetof(DrawInstance, firstBone));
+            }
             glDrawElementsInstanced(GL_TRIANGLES, m->count, GL_UNSIGNED_INT, nullptr, b.count);
             ++drawCalls;
         }
@@ -340,7 +350,6 @@ struct WorldRenderer::Impl {
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(depth);
         glUniformMatrix4fv(depthViewProjection, 1, GL_FALSE, glm::value_ptr(light));
-        glUniform1i(depthBones, 1);
         // Slope-scaled offset keeps lit faces from shadowing themselves.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
@@ -380,6 +389,13 @@ bool WorldRenderer::Init(std::string& error) {
     r.skyInverse = at(r.sky, "uInverseViewProjection");
     r.skyZenith = at(r.sky, "uZenith");
     r.skyHorizon = at(r.sky, "uHorizon");
+    // The samplers' texture units never change: set once, not every frame.
+    glUseProgram(r.lit);
+    glUniform1i(r.litBones, 1);
+    glUniform1i(r.litShadow, 2);
+    glUseProgram(r.depth);
+    glUniform1i(r.depthBones, 1);
+    glUseProgram(0);
 
     glGenBuffers(1, &r.instanceVbo);
     glGenVertexArrays(1, &r.skyVao);
@@ -445,8 +461,6 @@ int WorldRenderer::Draw(const WorldFrame& frame, const ArtCatalog& art, int widt
     glUniform3fv(r.litFog, 1, glm::value_ptr(light.horizon));
     glUniform2f(r.litFogRange, light.fogStart, light.fogEnd);
     glUniform3fv(r.litEye, 1, glm::value_ptr(frame.eye));
-    glUniform1i(r.litBones, 1);
-    glUniform1i(r.litShadow, 2);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
     glActiveTexture(GL_TEXTURE0);

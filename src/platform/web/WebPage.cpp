@@ -30,7 +30,8 @@ EM_JS(int, cf_safe_area, (double* out), {
     const canvas = Module["canvas"];
     if (!a || !canvas)
         return 0;
-    const w = canvas.getBoundingClientRect().width;
+    // Kept by the page as the canvas's size changes (web/site/page.js).
+    const w = Module["crowdforgeCanvasWidth"] || canvas.getBoundingClientRect().width;
     HEAPF64[(out >> 3) + 0] = a.left;
     HEAPF64[(out >> 3) + 1] = a.top;
     HEAPF64[(out >> 3) + 2] = a.right;
