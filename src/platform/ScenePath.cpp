@@ -1,5 +1,6 @@
 #include "platform/ScenePath.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,7 +17,14 @@ struct BatchMemo {
     std::vector<GameObject*> roots;
     bool rootsKnown = false;
     std::unordered_map<const GameObject*, std::string> paths;
+    // The segments of each large sibling group asked about, all worked out at once.
+    std::unordered_map<const GameObject*, std::string> grouped;
+    std::unordered_map<const void*, bool> groupsDone;
 };
+
+// Past this many siblings a group is counted once for all of them: naming each of a crowd's
+// hundreds of members by its own pass over the crowd would cost the square of its size.
+constexpr size_t kGroupAtOnce = 16;
 thread_local BatchMemo* g_batch = nullptr;
 
 // The segment of o among its siblings: a pass over them, nothing copied.
@@ -34,10 +42,41 @@ std::string Segment(const GameObject& o, const Siblings& siblings, Get get) {
     return same > 1 && index >= 0 ? o.name + "[" + std::to_string(index) + "]" : o.name;
 }
 
+// The segments of a whole group, into the batch: one pass to count the names, one to number them.
+template <class Siblings, class Get>
+void SegmentGroup(const Siblings& siblings, Get get) {
+    std::unordered_map<std::string_view, int> count, seen;
+    for (const auto& entry : siblings)
+        if (const GameObject& s = get(entry); !s.destroyRequested())
+            ++count[s.name];
+    for (const auto& entry : siblings) {
+        const GameObject& s = get(entry);
+        if (s.destroyRequested())
+            continue;
+        const int k = seen[s.name]++;
+        g_batch->grouped.emplace(
+            &s, count[s.name] > 1 ? s.name + "[" + std::to_string(k) + "]" : s.name);
+    }
+}
+
+template <class Siblings, class Get>
+std::string SegmentIn(const GameObject& o, const void* group, const Siblings& siblings, Get get) {
+    if (!g_batch || siblings.size() <= kGroupAtOnce || &o.scene() != g_batch->scene)
+        return Segment(o, siblings, get);
+    if (auto it = g_batch->grouped.find(&o); it != g_batch->grouped.end())
+        return it->second;
+    if (g_batch->groupsDone.emplace(group, true).second) {
+        SegmentGroup(siblings, get);
+        if (auto it = g_batch->grouped.find(&o); it != g_batch->grouped.end())
+            return it->second;
+    }
+    return o.name;  // being destroyed: not among its siblings
+}
+
 std::string SegmentOf(const GameObject& o) {
     if (const Transform* parent = o.transform().parent())
-        return Segment(o, parent->children(),
-                       [](const Transform* t) -> const GameObject& { return t->gameObject(); });
+        return SegmentIn(o, parent, parent->children(),
+                         [](const Transform* t) -> const GameObject& { return t->gameObject(); });
     auto get = [](const GameObject* r) -> const GameObject& { return *r; };
     if (!g_batch || &o.scene() != g_batch->scene)
         return Segment(o, o.scene().Roots(), get);
@@ -45,7 +84,7 @@ std::string SegmentOf(const GameObject& o) {
         g_batch->roots = o.scene().Roots();
         g_batch->rootsKnown = true;
     }
-    return Segment(o, g_batch->roots, get);
+    return SegmentIn(o, &o.scene(), g_batch->roots, get);
 }
 
 std::string PathOf(const GameObject& object) {
