@@ -55,7 +55,13 @@ TEST(ScenePathTest, ABatchNamesEveryObjectAsACallWithoutOne) {
             all.push_back(o);
             all.push_back(e.scene.CreateObject("Mesh", &o->transform()));
         }
-    e.scene.DestroyImmediate(all[6]);  // the second Coin of the first level, and its Mesh
+    // A crowd: a large group is counted once for all its members.
+    GameObject* crowd = e.scene.CreateObject("Crowd", &levels[1]->transform());
+    all.push_back(crowd);
+    for (int i = 0; i < 40; ++i)
+        all.push_back(e.scene.CreateObject(i % 5 ? "Bot" : "Flag", &crowd->transform()));
+    e.scene.DestroyImmediate(all[6]);   // the second Coin of the first level, and its Mesh
+    e.scene.DestroyImmediate(all[20]);  // the crowd's first Bot
     GameObject* elsewhere = other.scene.CreateObject("Level");
     other.scene.CreateObject("Level");
     all.push_back(elsewhere);
@@ -65,6 +71,9 @@ TEST(ScenePathTest, ABatchNamesEveryObjectAsACallWithoutOne) {
     EXPECT_EQ(plain[8], "Level[0]/Coin[1]") << "the destroyed one is not counted";
     EXPECT_EQ(plain[3], "Level[0]/Coin[0]/Mesh");
     EXPECT_EQ(plain[13], "Level[1]/Trap/Mesh");
+    EXPECT_EQ(plain[21], "Level[1]/Crowd/Bot[0]") << "after the destroyed one";
+    EXPECT_EQ(plain[58], "Level[1]/Crowd/Bot[30]");
+    EXPECT_EQ(plain[54], "Level[1]/Crowd/Flag[7]");
     EXPECT_EQ(plain.back(), "Level[0]");
     const ScenePath::Batch batch(e.scene);
     for (int pass = 0; pass < 2; ++pass)  // the second pass reads what the first kept
