@@ -51,7 +51,8 @@ void ReportSeconds(benchmark::State& state, std::vector<double> s, const std::st
 // of the scene into posed instances; the GL calls are left out, as there is no window). The
 // agent's own thinking is left out too: a player costs nothing. recorder:0 and recorder:1
 // play the very same frames. Wall times as the player waits for them; cpu_ the thread's
-// processor time in the frame, and recorder_cpu_ the recorder's own part of that.
+// processor time in the frame, recorder_cpu_ the recorder's own part of that, and
+// recorder_check_cpu_ that part in the frames that end a round of checks.
 void BM_RecordedFrame(benchmark::State& state) {
     const bool recording = state.range(0) != 0;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -83,7 +84,7 @@ void BM_RecordedFrame(benchmark::State& state) {
         }
         WorldFrame drawn;
         FrameTimes times;
-        std::vector<double> cpu, recorderCpu;
+        std::vector<double> cpu, recorderCpu, recorderCheckCpu;
         for (auto _ : state) {
             agent.Act(e);
             const auto start = FrameTimes::Clock::now();
@@ -103,10 +104,14 @@ void BM_RecordedFrame(benchmark::State& state) {
             state.SetIterationTime(times.Add(start));
             cpu.push_back(ThreadSeconds() - cpuStart);
             recorderCpu.push_back(recorderEnd - recorderStart);
+            // The frames that end a round also write the check line and look at the files.
+            if (e.time.frame % SessionRecorder::kCheckEvery == 0)
+                recorderCheckCpu.push_back(recorderEnd - recorderStart);
         }
         times.Report(state);
         ReportSeconds(state, cpu, "cpu_");
         ReportSeconds(state, recorderCpu, "recorder_cpu_");
+        ReportSeconds(state, recorderCheckCpu, "recorder_check_cpu_");
         state.counters["recorded_kb"] = static_cast<double>(recorder.Text().size()) / 1024.0;
     }
     std::error_code ec;

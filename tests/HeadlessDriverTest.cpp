@@ -39,6 +39,48 @@ TEST(ScenePathTest, SameNamedSiblingsAreCountedAndPlainNamesMustBeUnique) {
     EXPECT_EQ(ScenePath::Find(e.scene, ""), nullptr);
 }
 
+// A batch keeps what it works out for the calls after: each must still name the object as a
+// call outside any batch does, same-named roots and siblings, ones being destroyed and another
+// scene's objects included.
+TEST(ScenePathTest, ABatchNamesEveryObjectAsACallWithoutOne) {
+    Engine e, other;
+    e.log.SetEcho(false);
+    other.log.SetEcho(false);
+    GameObject* levels[] = {e.scene.CreateObject("Level"), e.scene.CreateObject("Level")};
+    e.scene.CreateObject("Canvas");
+    std::vector<GameObject*> all(std::begin(levels), std::end(levels));
+    for (GameObject* level : levels)
+        for (const char* name : {"Coin", "Trap", "Coin", "Coin"}) {
+            GameObject* o = e.scene.CreateObject(name, &level->transform());
+            all.push_back(o);
+            all.push_back(e.scene.CreateObject("Mesh", &o->transform()));
+        }
+    // A crowd: a large group is counted once for all its members.
+    GameObject* crowd = e.scene.CreateObject("Crowd", &levels[1]->transform());
+    all.push_back(crowd);
+    for (int i = 0; i < 40; ++i)
+        all.push_back(e.scene.CreateObject(i % 5 ? "Bot" : "Flag", &crowd->transform()));
+    e.scene.DestroyImmediate(all[6]);   // the second Coin of the first level, and its Mesh
+    e.scene.DestroyImmediate(all[20]);  // the crowd's first Bot
+    GameObject* elsewhere = other.scene.CreateObject("Level");
+    other.scene.CreateObject("Level");
+    all.push_back(elsewhere);
+    std::vector<std::string> plain;
+    for (const GameObject* o : all)
+        plain.push_back(ScenePath::Of(*o));
+    EXPECT_EQ(plain[8], "Level[0]/Coin[1]") << "the destroyed one is not counted";
+    EXPECT_EQ(plain[3], "Level[0]/Coin[0]/Mesh");
+    EXPECT_EQ(plain[13], "Level[1]/Trap/Mesh");
+    EXPECT_EQ(plain[21], "Level[1]/Crowd/Bot[0]") << "after the destroyed one";
+    EXPECT_EQ(plain[58], "Level[1]/Crowd/Bot[30]");
+    EXPECT_EQ(plain[54], "Level[1]/Crowd/Flag[7]");
+    EXPECT_EQ(plain.back(), "Level[0]");
+    const ScenePath::Batch batch(e.scene);
+    for (int pass = 0; pass < 2; ++pass)  // the second pass reads what the first kept
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(ScenePath::Of(*all[i]), plain[i]) << "object " << i << ", pass " << pass;
+}
+
 class HeadlessDriverTest : public test::GameHarness {
   protected:
     std::vector<std::string> Errors(Game& g, const std::string& script) {

@@ -8,6 +8,8 @@
 
 #include "Replay.h"
 #include "TestSupport.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
 #include "platform/SessionRecorder.h"
 #include "platform/StateDigest.h"
 
@@ -236,6 +238,45 @@ TEST(CraftedReplayTest, AnEmptyDataFileIsRecordedAndReplayed) {
     const Replay::Result r = Replay::Run(text, CROWDFORGE_TEST_ASSETS, dir / "again", out);
     EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
     EXPECT_TRUE(test::Exists(dir / "again/data/notes.json"));
+}
+
+// Spread over a round, the digest still looks at every object once, into its own root's part,
+// whatever the length of the list: an object moved shows in its root's part at the next check
+// and in no other, and moved back gives the parts it had. Roots sharing a name share a part;
+// objects of roots made in turn are mixed in the list.
+TEST(StateDigestTest, EveryObjectShowsInItsRootsPartAtTheNextCheck) {
+    constexpr double kFrame = 1.0 / 60;
+    for (const int objects : {1, 30, 31, 95}) {
+        Engine e;
+        e.log.SetEcho(false);
+        std::vector<GameObject*> all = {e.scene.CreateObject("Level"), e.scene.CreateObject("Park"),
+                                        e.scene.CreateObject("Level")};
+        all.resize(std::min<size_t>(all.size(), static_cast<size_t>(objects)));
+        for (int i = 3; i < objects; ++i)
+            all.push_back(e.scene.CreateObject(i % 4 ? "Coin" : "Trap",
+                                               &all[static_cast<size_t>(i) % 3]->transform()));
+        StateDigest::Spread spread(SessionRecorder::kCheckEvery);
+        auto check = [&] {
+            for (;;) {
+                e.Frame(kFrame);
+                if (auto parts = spread.Step(e))
+                    return *parts;
+            }
+        };
+        check();  // the first round began before the objects were there
+        const StateDigest::Parts still = check();
+        for (size_t k = 0; k < all.size(); ++k) {
+            Transform& t = all[k]->transform();
+            t.SetLocalPosition(t.localPosition() + Vec3(0, 1, 0));
+            const StateDigest::Parts moved = check();
+            const std::string part = "scene:" + (k < 3 ? all[k] : all[k % 3])->name;
+            for (const auto& [name, value] : still)
+                EXPECT_EQ(moved.at(name) != value, name == part)
+                    << objects << " objects, object " << k << ": " << name;
+            t.SetLocalPosition(t.localPosition() - Vec3(0, 1, 0));
+            EXPECT_EQ(check(), still) << objects << " objects, object " << k << " back";
+        }
+    }
 }
 
 TEST(Base64Test, OnlyTheSpellingTheEncoderGivesIsRead) {

@@ -1,6 +1,7 @@
 #include "platform/ScenePath.h"
 
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -10,71 +11,112 @@ namespace cf {
 
 namespace {
 
-// The batch in force: each root's segment.
-thread_local const Scene* g_batchScene = nullptr;
-thread_local std::map<const GameObject*, std::string>* g_rootSegments = nullptr;
+// The batch in force: the roots of its scene, and the paths named so far.
+struct BatchMemo {
+    const Scene* scene = nullptr;
+    std::vector<GameObject*> roots;
+    bool rootsKnown = false;
+    std::unordered_map<const GameObject*, std::string> paths;
+    // The segments of each large sibling group asked about, all worked out at once.
+    std::unordered_map<const GameObject*, std::string> grouped;
+    std::unordered_map<const void*, bool> groupsDone;
+};
 
-std::vector<GameObject*> Siblings(const GameObject& o) {
-    std::vector<GameObject*> out;
-    if (const Transform* parent = o.transform().parent()) {
-        for (Transform* c : parent->children())
-            if (!c->gameObject().destroyRequested())
-                out.push_back(&c->gameObject());
-        return out;
-    }
-    return o.scene().Roots();
-}
+// Past this many siblings a group is counted once for all of them: naming each of a crowd's
+// hundreds of members by its own pass over the crowd would cost the square of its size.
+constexpr size_t kGroupAtOnce = 16;
+thread_local BatchMemo* g_batch = nullptr;
 
-// The segment of o among its siblings.
-std::string Segment(const GameObject& o, const std::vector<GameObject*>& siblings) {
+// The segment of o among its siblings: a pass over them, nothing copied.
+template <class Siblings, class Get>
+std::string Segment(const GameObject& o, const Siblings& siblings, Get get) {
     int index = -1, same = 0;
-    for (const GameObject* s : siblings)
-        if (s->name == o.name) {
-            if (s == &o)
-                index = same;
-            ++same;
-        }
+    for (const auto& entry : siblings) {
+        const GameObject& s = get(entry);
+        if (s.destroyRequested() || s.name != o.name)
+            continue;
+        if (&s == &o)
+            index = same;
+        ++same;
+    }
     return same > 1 && index >= 0 ? o.name + "[" + std::to_string(index) + "]" : o.name;
 }
 
-std::string SegmentOf(const GameObject& o) {
-    if (g_rootSegments && &o.scene() == g_batchScene && !o.transform().parent())
-        if (auto it = g_rootSegments->find(&o); it != g_rootSegments->end())
+// The segments of a whole group, into the batch: one pass to count the names, one to number them.
+template <class Siblings, class Get>
+void SegmentGroup(const Siblings& siblings, Get get) {
+    std::unordered_map<std::string_view, int> count, seen;
+    for (const auto& entry : siblings)
+        if (const GameObject& s = get(entry); !s.destroyRequested())
+            ++count[s.name];
+    for (const auto& entry : siblings) {
+        const GameObject& s = get(entry);
+        if (s.destroyRequested())
+            continue;
+        const int k = seen[s.name]++;
+        g_batch->grouped.emplace(
+            &s, count[s.name] > 1 ? s.name + "[" + std::to_string(k) + "]" : s.name);
+    }
+}
+
+template <class Siblings, class Get>
+std::string SegmentIn(const GameObject& o, const void* group, const Siblings& siblings, Get get) {
+    if (!g_batch || siblings.size() <= kGroupAtOnce || &o.scene() != g_batch->scene)
+        return Segment(o, siblings, get);
+    if (auto it = g_batch->grouped.find(&o); it != g_batch->grouped.end())
+        return it->second;
+    if (g_batch->groupsDone.emplace(group, true).second) {
+        SegmentGroup(siblings, get);
+        if (auto it = g_batch->grouped.find(&o); it != g_batch->grouped.end())
             return it->second;
-    return Segment(o, Siblings(o));
+    }
+    return o.name;  // being destroyed: not among its siblings
+}
+
+std::string SegmentOf(const GameObject& o) {
+    if (const Transform* parent = o.transform().parent())
+        return SegmentIn(o, parent, parent->children(),
+                         [](const Transform* t) -> const GameObject& { return t->gameObject(); });
+    auto get = [](const GameObject* r) -> const GameObject& { return *r; };
+    if (!g_batch || &o.scene() != g_batch->scene)
+        return Segment(o, o.scene().Roots(), get);
+    if (!g_batch->rootsKnown) {
+        g_batch->roots = o.scene().Roots();
+        g_batch->rootsKnown = true;
+    }
+    return SegmentIn(o, &o.scene(), g_batch->roots, get);
+}
+
+std::string PathOf(const GameObject& object) {
+    const Transform* parent = object.transform().parent();
+    return parent ? ScenePath::Of(parent->gameObject()) + "/" + SegmentOf(object)
+                  : SegmentOf(object);
 }
 
 }  // namespace
 
 ScenePath::Batch::Batch(const Scene& scene) {
-    if (g_rootSegments)
+    if (g_batch)
         return;  // the outer batch stands
-    const std::vector<GameObject*> roots = scene.Roots();
-    std::map<std::string, int> count, seen;
-    for (const GameObject* r : roots)
-        ++count[r->name];
-    auto* segments = new std::map<const GameObject*, std::string>();
-    for (const GameObject* r : roots) {
-        const int k = seen[r->name]++;
-        (*segments)[r] = count[r->name] > 1 ? r->name + "[" + std::to_string(k) + "]" : r->name;
-    }
-    g_batchScene = &scene;
-    g_rootSegments = segments;
+    g_batch = new BatchMemo();
+    g_batch->scene = &scene;
     owner_ = true;
 }
 
 ScenePath::Batch::~Batch() {
     if (!owner_)
         return;
-    delete g_rootSegments;
-    g_rootSegments = nullptr;
-    g_batchScene = nullptr;
+    delete g_batch;
+    g_batch = nullptr;
 }
 
 std::string ScenePath::Of(const GameObject& object) {
-    std::string path = SegmentOf(object);
-    for (const Transform* t = object.transform().parent(); t; t = t->parent())
-        path = SegmentOf(t->gameObject()) + "/" + path;
+    if (!g_batch || &object.scene() != g_batch->scene)
+        return PathOf(object);
+    if (auto it = g_batch->paths.find(&object); it != g_batch->paths.end())
+        return it->second;
+    std::string path = PathOf(object);
+    g_batch->paths.emplace(&object, path);
     return path;
 }
 

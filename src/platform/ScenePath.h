@@ -14,9 +14,9 @@ class ScenePath {
   public:
     static std::string Of(const GameObject& object);
 
-    // While one lives, the roots' segments of its scene are worked out once, not on every
-    // call: for a whole-scene walk (a dump, a digest) that names many objects. The scene must
-    // not change meanwhile.
+    // While one lives, the scene's roots are listed once and each object's path is worked out
+    // once, not on every call: for a walk (a dump, a digest) that names many objects, often
+    // the same ones. The scene must not change meanwhile.
     class Batch {
       public:
         explicit Batch(const Scene& scene);

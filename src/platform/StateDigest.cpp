@@ -13,6 +13,7 @@
 #include "platform/AssetFolder.h"
 #include "platform/ComponentType.h"
 #include "platform/Engine.h"
+#include "platform/ScenePath.h"
 
 namespace cf {
 
@@ -64,6 +65,20 @@ void Canonical(const Json& j, std::string& out) {
             out += ',';
         }
         out += '}';
+    } else if (j.is_number_integer() || j.is_boolean() || j.is_null()) {
+        // As dump spells them, without a serializer per value.
+        if (j.is_null()) {
+            out += "null";
+        } else if (j.is_boolean()) {
+            out += j.get<bool>() ? "true" : "false";
+        } else {
+            char text[24];
+            const auto end =
+                j.is_number_unsigned()
+                    ? std::to_chars(text, text + sizeof text, j.get<std::uint64_t>()).ptr
+                    : std::to_chars(text, text + sizeof text, j.get<std::int64_t>()).ptr;
+            out.append(text, end);
+        }
     } else {
         out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
@@ -119,11 +134,11 @@ void Record(const GameObject& o, std::string& out) {
     out += '\n';
 }
 
-const std::string& RootName(const GameObject& o) {
+const GameObject& RootOf(const GameObject& o) {
     const Transform* t = &o.transform();
     while (t->parent())
         t = t->parent();
-    return t->gameObject().name;
+    return t->gameObject();
 }
 
 // Hashes the lines of the live objects whose place in the scene's list (counted from 0) is
@@ -132,15 +147,29 @@ const std::string& RootName(const GameObject& o) {
 void HashObjects(Engine& engine, std::uint64_t slot, std::uint64_t every,
                  std::map<std::string, std::uint64_t>& parts) {
     g_dataFolder = engine.storage.dataFolder();
-    std::uint64_t place = 0;
+    // References name their targets by scene path: each sibling group is counted once.
+    const ScenePath::Batch batch(engine.scene);
+    // A count down rather than a division per object: the list is thousands long and only
+    // one in every is looked at.
+    std::uint64_t skip = slot;
     std::string line;
+    // Objects of one root come together in the list: its part is looked up once for them.
+    const GameObject* lastRoot = nullptr;
+    std::uint64_t* part = nullptr;
     for (const auto& o : engine.scene.objects()) {
-        if (place++ % every != slot || o->destroyRequested())
+        if (skip-- != 0)
+            continue;
+        skip = every - 1;
+        if (o->destroyRequested())
             continue;
         line.clear();
         Record(*o, line);
-        auto [at, fresh] = parts.try_emplace(RootName(*o), StateDigest::Fnv(""));
-        at->second = StateDigest::Fnv(line, at->second);
+        const GameObject& root = RootOf(*o);
+        if (&root != lastRoot) {
+            part = &parts.try_emplace(root.name, StateDigest::Fnv("")).first->second;
+            lastRoot = &root;
+        }
+        *part = StateDigest::Fnv(line, *part);
     }
     g_dataFolder.clear();
 }

@@ -353,6 +353,9 @@ bool Storage::WriteText(const std::string& path, const std::string& text, std::s
 #endif
     ++changes_;
     // Named as in the data folder, with the bytes' digest, so two runs' writes can be compared.
+    // A digest of the whole profile is not worked out on every coin for no one.
+    if (!trace_.on())
+        return true;
     const std::string inFolder = dataFolder_.empty() ? "" : dataFolder_ + "/";
     trace_.Emit("file_write", {{"path", !inFolder.empty() && path.rfind(inFolder, 0) == 0
                                             ? path.substr(inFolder.size())

@@ -22,6 +22,8 @@ class Trace {
     const std::vector<std::string>& lines() const { return lines_; }
     void ClearMemory() { lines_.clear(); }
 
+    // Whether lines go anywhere: fields that cost something to work out need not be.
+    bool on() const { return file_ || keep_; }
     // A line of this type; the fields are a JSON object (platform/Json.h builds one).
     void Emit(const std::string& type);
     void Emit(const std::string& type, nlohmann::ordered_json fields);
