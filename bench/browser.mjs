@@ -40,9 +40,10 @@ for (const f of ["crowdforge.wasm", "crowdforge.js", "crowdforge.data"]) {
   const raw = readFileSync(`${site}/${f}`);
   const zipped = gzipSync(raw, { level: 9 }).length;
   total += zipped;
-  console.log(`download ${f}: ${(raw.length / 1024).toFixed(0)} KB, ${(zipped / 1024).toFixed(0)} KB compressed`);
+  console.log(`download ${f}: ${(raw.length / 1024).toFixed(0)} KiB, ${(zipped / 1024).toFixed(0)} KiB compressed`);
 }
-console.log(`download total: ${(total / 1024 / 1024).toFixed(2)} MB compressed`);
+// Bytes as well: a budget in decimal megabytes and a figure in MiB differ by 5 %.
+console.log(`download total: ${(total / 1024 / 1024).toFixed(2)} MiB compressed (${total} bytes)`);
 
 const chromiumPath = process.env.CHROMIUM ||
   spawnSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).stdout.trim();
