@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -396,9 +395,14 @@ TEST_F(WorldTest, AListMadeAgainWhereTheHierarchyChangedDrawsWhatAFreshWalkDraws
         s.change();
         e_.Frame(1.0 / 60);
         const Drawn kept = DrawnIn(Collect());
-        // The pass keeps its list per thread: one made on a new thread is made afresh.
-        Drawn fresh;
-        std::thread([&] { fresh = DrawnIn(Collect()); }).join();
+        // The pass keeps one list, for the scene it drew last: drawing another scene in between
+        // makes the next list afresh (a new thread would too, but not every build has threads).
+        {
+            Engine other;
+            WorldFrame scratch;
+            CollectWorld(other.scene, e_.templates.art(), *camera_, 9.0f / 16.0f, 0, scratch);
+        }
+        const Drawn fresh = DrawnIn(Collect());
         EXPECT_FALSE(kept.instances.empty());
         EXPECT_TRUE(kept == fresh);
     }
